@@ -1,0 +1,40 @@
+// Square-indexed attack and line tables. Sliders use one table pair per line
+// direction (0 diagonal a1-h8, 1 diagonal h1-a8, 2 file, 3 rank) indexed by a
+// multiply-and-shift of the line's occupancy.
+#pragma once
+
+#include "board/types.h"
+
+extern Bitboard kingAttacks[64];
+extern Bitboard knightAttacks[64];
+extern Bitboard bishopLines[64];   // both diagonals through s, s included
+extern Bitboard rookLines[64];     // file and rank through s, s included
+extern Bitboard queenLines[64];
+extern Bitboard between[64][64];   // squares strictly between two aligned squares
+extern Bitboard relRank[8][2];     // [r][k]: rank r + 1 seen from colour k's side
+extern Bitboard fileWindow[64];    // the three files centred on s, shifted inward at the edges
+
+// lineMask holds the inner squares of line l through s (s and both far ends left
+// out: their occupancy never changes an attack set).
+extern Bitboard lineMask[4][64];
+extern uint64_t lineMagic[4][64];
+
+// lineSquares[l][s][i]: count byte, then the attacked squares in ascending order.
+struct SquareList {
+    uint8_t n;
+    uint8_t sq[7];
+};
+extern SquareList lineSquares[4][64][64];
+extern Bitboard lineAttacks[4][64][64];
+
+inline int lineIndex(int l, int s, Bitboard occ) {
+    return int(((occ & lineMask[l][s]) * lineMagic[l][s]) >> 58);
+}
+inline Bitboard lineAttack(int l, int s, Bitboard occ) { return lineAttacks[l][s][lineIndex(l, s, occ)]; }
+inline const SquareList& lineList(int l, int s, Bitboard occ) { return lineSquares[l][s][lineIndex(l, s, occ)]; }
+
+inline Bitboard bishopAttacks(int s, Bitboard occ) { return lineAttack(0, s, occ) | lineAttack(1, s, occ); }
+inline Bitboard rookAttacks(int s, Bitboard occ) { return lineAttack(2, s, occ) | lineAttack(3, s, occ); }
+
+// Builds every table above (the constant ones included). Idempotent.
+void initAttacks();

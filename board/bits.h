@@ -1,0 +1,46 @@
+// Bit helpers over Bitboard: lowest-bit scan and population count.
+#pragma once
+
+#include "board/types.h"
+
+// Portable bit scan of the lowest set bit by six mask tests; b must not be 0.
+inline int XnextBit(Bitboard b) {
+    VESK_ASSERT(b != 0, "general");
+    Bitboard low = b & (0 - b);
+    uint32_t half = uint32_t(low);
+    int r = 0;
+    if (half == 0) {
+        half = uint32_t(low >> 32);
+        r = 32;
+    }
+    if (half & 0xffff0000u) r += 16;
+    if (half & 0xff00ff00u) r += 8;
+    if (half & 0xf0f0f0f0u) r += 4;
+    if (half & 0xccccccccu) r += 2;
+    if (half & 0xaaaaaaaau) r += 1;
+    return r;
+}
+
+// Index of the lowest set bit of a non-empty set.
+inline int nextBit(Bitboard b) {
+#ifdef VESK_32BIT
+    return XnextBit(b);
+#else
+    return __builtin_ctzll(b);
+#endif
+}
+
+// Number of set bits (parallel bit count).
+inline int popCount(Bitboard b) {
+#ifdef VESK_32BIT
+    b = b - ((b >> 1) & 0x5555555555555555ULL);
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+    b = (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return int((b * 0x0101010101010101ULL) >> 56);
+#else
+    return __builtin_popcountll(b);
+#endif
+}
+
+// Clears the lowest set bit.
+inline Bitboard clearLow(Bitboard b) { return b & (b - 1); }

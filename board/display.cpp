@@ -1,0 +1,3 @@
+// STUB: replaced by the board diagram.
+#include "board/display.h"
+void printBoard(const Position&) {}

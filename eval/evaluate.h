@@ -1,0 +1,17 @@
+// Static evaluation in centipawns for the side to move, cached by key.
+#pragma once
+
+#include "board/types.h"
+
+struct EvalCacheEntry {
+    uint64_t key;
+    int32_t score;
+};
+constexpr int EVAL_CACHE_SIZE = 4096;
+extern EvalCacheEntry evalCache[EVAL_CACHE_SIZE];
+
+int evaluate(const Position& pos);
+void clearEvalCache();
+
+// Division by 10 rounding half away from zero.
+constexpr int roundDiv10(int x) { return x >= 0 ? (x + 5) / 10 : -((5 - x) / 10); }

@@ -1,0 +1,35 @@
+// Staged move generator: hands out a node's moves one at a time, generating
+// them lazily by stage (hash move, captures, killers, quiet moves by history,
+// losing moves; or evasions; or captures and checks for quiescence).
+#pragma once
+
+#include "board/types.h"
+
+// Stage codes.
+enum Stage : int {
+    STAGE_EMPTY = 0, STAGE_HASH = 1, STAGE_CAPTURES = 2, STAGE_KILLER1 = 3, STAGE_KILLER2 = 4,
+    STAGE_QUIET = 5, STAGE_EVASIONS = 6, STAGE_CHECKS = 7, STAGE_LOSING = 8, STAGE_END = 9
+};
+
+struct MoveGen {
+    const Position* pos;
+    int32_t mode;        // 0 normal, 1 captures and checks, 2 captures, 3 evasions
+    int32_t stageIndex;
+    int32_t stage;
+    int32_t end;
+    int32_t n;
+    int32_t hashMove;
+    int32_t firstKiller;
+    int32_t secondKiller;
+    int32_t list[256];   // moves with the ordering score in bits 16-31
+    int32_t badCount;
+    int32_t tried[4];
+    int32_t tc;
+    int32_t bad[256];    // deferred losing moves, in the order deferred
+};
+
+void initMoveGen(MoveGen& g, const Position& pos, int mode, Move hashMove, Move firstKiller, Move secondKiller);
+// Next move (bits 0-15), or 0 when the node has no more moves.
+Move nextMove(MoveGen& g);
+// 1 when the stored move m can be played in pos by the side to move.
+int isPseudoLegal(const Position& pos, Move m);

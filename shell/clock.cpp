@@ -1,0 +1,3 @@
+// STUB: replaced by the clock.
+#include "shell/clock.h"
+double readClock(int) { return 0; }

@@ -1,0 +1,2 @@
+// STUB: replaced by the program entry.
+int main() { return 0; }

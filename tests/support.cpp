@@ -1,0 +1,190 @@
+// Shared test helpers.
+#include "tests/support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/fen.h"
+#include "board/keys.h"
+#include "eval/kpk.h"
+#include "eval/tables.h"
+#include "search/search.h"
+
+void initEngineTables() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    initLmrTable();
+    initAttacks();
+    initKeys();
+    initEval();
+    initKpk();
+}
+
+Position positionFromFen(const std::string& fen) {
+    Position p{};
+    readFen(p, fen.c_str());
+    p.psq = fullPsq(p);
+    p.phase = fullPhase(p);
+    return p;
+}
+
+static double now() {
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    return tv.tv_sec + tv.tv_usec * 1e-6;
+}
+
+ChildProcess::ChildProcess(const std::string& path, const std::vector<std::string>& args,
+                           const std::string& workDir) {
+    int pin[2], pout[2], perr[2];
+    if (pipe(pin) || pipe(pout) || pipe(perr)) return;
+    signal(SIGPIPE, SIG_IGN);
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(pin[0], 0);
+        dup2(pout[1], 1);
+        dup2(perr[1], 2);
+        close(pin[0]); close(pin[1]); close(pout[0]); close(pout[1]); close(perr[0]); close(perr[1]);
+        if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(127);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(path.c_str()));
+        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(path.c_str(), argv.data());
+        _exit(127);
+    }
+    close(pin[0]);
+    close(pout[1]);
+    close(perr[1]);
+    in_ = pin[1];
+    out_ = pout[0];
+    err_ = perr[0];
+    fcntl(out_, F_SETFL, fcntl(out_, F_GETFL) | O_NONBLOCK);
+    fcntl(err_, F_SETFL, fcntl(err_, F_GETFL) | O_NONBLOCK);
+}
+
+ChildProcess::~ChildProcess() {
+    if (pid_ > 0 && status_ == -2) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (in_ >= 0) close(in_);
+    if (out_ >= 0) close(out_);
+    if (err_ >= 0) close(err_);
+}
+
+void ChildProcess::sendRaw(const std::string& text) {
+    if (in_ < 0) return;
+    size_t off = 0;
+    while (off < text.size()) {
+        ssize_t w = write(in_, text.data() + off, text.size() - off);
+        if (w <= 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        off += size_t(w);
+    }
+}
+
+void ChildProcess::send(const std::string& line) { sendRaw(line + "\n"); }
+
+void ChildProcess::closeInput() {
+    if (in_ >= 0) close(in_);
+    in_ = -1;
+}
+
+// Reads whatever is available on both output pipes, waiting up to timeout for something.
+void ChildProcess::pump(double timeoutSeconds) {
+    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    int ms = timeoutSeconds <= 0 ? 0 : int(timeoutSeconds * 1000);
+    if (poll(fds, 2, ms) <= 0) return;
+    char buf[65536];
+    for (;;) {
+        ssize_t r = read(out_, buf, sizeof buf);
+        if (r > 0) outBuf_.append(buf, size_t(r));
+        else {
+            if (r == 0) outEof_ = true;
+            break;
+        }
+    }
+    for (;;) {
+        ssize_t r = read(err_, buf, sizeof buf);
+        if (r > 0) errBuf_.append(buf, size_t(r));
+        else break;
+    }
+}
+
+bool ChildProcess::readLine(std::string& line, double timeoutSeconds) {
+    double end = now() + timeoutSeconds;
+    for (;;) {
+        size_t nl = outBuf_.find('\n');
+        if (nl != std::string::npos) {
+            line = outBuf_.substr(0, nl);
+            outBuf_.erase(0, nl + 1);
+            return true;
+        }
+        if (outEof_) return false;
+        double left = end - now();
+        if (left <= 0) return false;
+        pump(left < 0.05 ? left : 0.05);
+    }
+}
+
+std::vector<std::string> ChildProcess::readUntil(const std::string& prefix, double timeoutSeconds) {
+    std::vector<std::string> lines;
+    double end = now() + timeoutSeconds;
+    std::string line;
+    while (readLine(line, end - now())) {
+        lines.push_back(line);
+        if (line.compare(0, prefix.size(), prefix) == 0) break;
+    }
+    return lines;
+}
+
+int ChildProcess::wait(double timeoutSeconds) {
+    if (status_ != -2) return status_;
+    double end = now() + timeoutSeconds;
+    for (;;) {
+        int st;
+        pid_t r = waitpid(pid_, &st, WNOHANG);
+        if (r == pid_) {
+            status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            return status_;
+        }
+        if (now() > end) return -1;
+        pump(0.01);
+    }
+}
+
+std::string ChildProcess::errorText() {
+    pump(0);
+    return errBuf_;
+}
+
+std::string ChildProcess::drainOutput(double timeoutSeconds) {
+    double end = now() + timeoutSeconds;
+    while (!outEof_ && now() < end) pump(0.05);
+    std::string s = outBuf_;
+    outBuf_.clear();
+    return s;
+}
+
+std::string enginePath() { return VESK_ENGINE_PATH; }
+
+std::string makeTempDir(const std::string& name) {
+    std::string dir = std::string(VESK_BINARY_DIR) + "/testtmp/" + name;
+    std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
+    if (system(cmd.c_str()) != 0) return "";
+    return dir;
+}

@@ -1,0 +1,15 @@
+// The go command: clock words, time goal and the call of iterate.
+#pragma once
+
+struct GoParams {
+    double wtime, btime, winc, binc, movetime;
+    int movestogo, depth, infinite, ponder;
+};
+
+constexpr double LONG_GOAL = 31622400.0;  // 366 days
+
+// Reads the words after "go" (n words).
+GoParams parseGo(char** words, int n);
+// Iteration limit and time goal for the side to move (logs the goal lines).
+void chooseSearch(const GoParams& p, int side, int* iterationLimit, double* timeGoal);
+void goCommand(char** words, int n);

@@ -1,0 +1,25 @@
+// UCI command loop: reads one line per poll and dispatches it by word hash.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+constexpr int GAME_STACK_SIZE = 1024;
+extern Position gameStack[GAME_STACK_SIZE];
+extern int gameTop;
+extern int positionReady;
+extern int inputEnded;  // standard input has reached its end
+
+// Engine name of this build: Vesk64 or Vesk32.
+extern const char* const ENGINE_NAME;
+extern const char* const VERSION_TEXT;
+
+// Reads and carries out at most one command line; returns at once without input.
+void uciPoll();
+// Carries out one complete command line (used by uciPoll and by tests).
+void uciExecute(const char* line);
+
+int splitWords(char* line, char** list);
+uint32_t stringHash(const char* word);
+void lowerInPlace(char* text);
