@@ -156,3 +156,27 @@ TEST(Keys, CastleTerm) {
     EXPECT_EQ(castleTerm(bit(E1) | bit(H1)), bit(H1) * 290837401ULL);
     EXPECT_EQ(castleTerm(bit(E8) | bit(A8)), bit(A8) * 290837401ULL);
 }
+
+#include "uci/uci.h"
+
+TEST(Words, CommandHashesAndSplitting) {
+    struct Case { const char* word; uint32_t hash; } cases[] = {
+        {"uci", 0x0b88b1c6}, {"isready", 0xaaebbe96}, {"ucinewgame", 0x0964e38a}, {"position", 0x4cef7aba},
+        {"go", 0x005977fb}, {"stop", 0x7c9e1b4b}, {"ponderhit", 0x5d4738f2}, {"quit", 0x7c9d0608},
+        {"setoption", 0x687891ea},
+    };
+    for (auto& c : cases) EXPECT_EQ(stringHash(c.word), c.hash) << c.word;
+    EXPECT_NE(stringHash("UCI"), 0x0b88b1c6u);
+    char line[] = "  go\tdepth  6 \r\n";
+    char* words[4096];
+    ASSERT_EQ(splitWords(line, words), 3);
+    EXPECT_STREQ(words[0], "go");
+    EXPECT_STREQ(words[1], "depth");
+    EXPECT_STREQ(words[2], "6");
+    EXPECT_EQ(words[3], nullptr);
+    char blank[] = " \t \n";
+    EXPECT_EQ(splitWords(blank, words), 0);
+    char mixed[] = "HaSh Value";
+    lowerInPlace(mixed);
+    EXPECT_STREQ(mixed, "hash value");
+}

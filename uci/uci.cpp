@@ -1,7 +1,7 @@
 // STUB: replaced by the command loop.
 #include "uci/uci.h"
 Position gameStack[GAME_STACK_SIZE];
-int gameTop, positionReady, inputEnded;
+int gameTop, positionReady, inputEnded, gamePositionSet, searchActive;
 #ifdef VESK_32BIT
 const char* const ENGINE_NAME = "Vesk32";
 #else
@@ -10,6 +10,3 @@ const char* const ENGINE_NAME = "Vesk64";
 const char* const VERSION_TEXT = "1.3.3 ZQ";
 void uciPoll() {}
 void uciExecute(const char*) {}
-int splitWords(char*, char** list) { list[0] = nullptr; return 0; }
-uint32_t stringHash(const char*) { return 0; }
-void lowerInPlace(char*) {}

@@ -9,7 +9,9 @@ constexpr int GAME_STACK_SIZE = 1024;
 extern Position gameStack[GAME_STACK_SIZE];
 extern int gameTop;
 extern int positionReady;
-extern int inputEnded;  // standard input has reached its end
+extern int inputEnded;       // standard input has reached its end
+extern int gamePositionSet;  // gameStack[0] holds a position (set by position or the first isready)
+extern int searchActive;     // a go command is being carried out
 
 // Engine name of this build: Vesk64 or Vesk32.
 extern const char* const ENGINE_NAME;
@@ -20,6 +22,7 @@ void uciPoll();
 // Carries out one complete command line (used by uciPoll and by tests).
 void uciExecute(const char* line);
 
+// Splits line in place at blanks, tabs, CR and LF; at most 4095 words, then a null entry.
 int splitWords(char* line, char** list);
 uint32_t stringHash(const char* word);
 void lowerInPlace(char* text);
