@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds both engines (64-bit and 32-bit) and a
+# sanitizer build, runs every test in each, and compares the bench signatures.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+need=()
+command -v g++ >/dev/null 2>&1 || need+=(g++)
+command -v make >/dev/null 2>&1 || need+=(make)
+command -v cmake >/dev/null 2>&1 || need+=(cmake)
+[ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+if ! printf '#include <vector>\nint main(){std::vector<int> v(1);return v[0];}\n' |
+     g++ -m32 -x c++ - -o /tmp/vesk-m32-check >/dev/null 2>&1; then
+  need+=(g++-multilib)
+fi
+rm -f /tmp/vesk-m32-check
+if [ ${#need[@]} -gt 0 ]; then
+  echo "Installing: ${need[*]}"
+  sudo=""
+  [ "$(id -u)" = 0 ] || sudo="sudo"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${need[@]}"
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+build() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -DVESK_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+build build/x64 -DCMAKE_BUILD_TYPE=Release
+build build/x86 -DCMAKE_BUILD_TYPE=Release -DVESK_ARCH=x86
+build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_SANITIZE=ON
+
+(cd build/x64 && ctest --output-on-failure -j "$jobs")
+(cd build/x86 && ctest --output-on-failure -j "$jobs")
+# Deep tests (long perft and searches) are left out of the slow sanitizer build.
+(cd build/asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs" -E Deep)
+
+# The search's node count must not depend on the word size.
+if [ -x build/x64/vesk-bench ] && [ -x build/x86/vesk-bench ]; then
+  s64=$(build/x64/vesk-bench | tail -n 1)
+  s86=$(build/x86/vesk-bench | tail -n 1)
+  echo "x64 $s64"
+  echo "x86 $s86"
+  if [ "${s64%%,*}" != "${s86%%,*}" ]; then
+    echo "Bench signatures differ between the 64-bit and the 32-bit build" >&2
+    exit 1
+  fi
+fi
+echo "All tests passed."
