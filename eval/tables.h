@@ -9,6 +9,7 @@ extern PackedScore knightMob[16], bishopMob[16], rookMob[16], queenMob[32];
 extern PackedScore kingAttackCurve[96];
 extern PackedScore kppDistance[8];
 extern PackedScore shelterBonus[8], stormBonus[8];  // by rank index (relative for black)
+extern PackedScore passedBonus[8];         // passed-pawn value by relative rank
 extern PackedScore passedScore[2][64], candidateScore[2][64], passedFree[2][64], passedStuck[2][64];
 extern int32_t tempoBonus[64];             // by phase
 extern int32_t deltaValue[7];              // centipawns by piece type
