@@ -38,7 +38,7 @@ TEST(Packed, ArithmeticOnNegativeHalvesAndCarries) {
     };
     for (auto& c : cases) {
         PackedScore a = pack(c.mg1, c.eg1), b = pack(c.mg2, c.eg2);
-        auto wrap = [](int64_t v) { return int32_t(uint32_t(v << 1) ) >> 1; };
+        auto wrap = [](int64_t v) { return int32_t(uint32_t(uint64_t(v) << 1)) >> 1; };
         EXPECT_EQ(mgOf(packedAdd(a, b)), wrap(int64_t(c.mg1) + c.mg2));
         EXPECT_EQ(egOf(packedAdd(a, b)), wrap(int64_t(c.eg1) + c.eg2));
         EXPECT_EQ(mgOf(packedSub(a, b)), wrap(int64_t(c.mg1) - c.mg2));
