@@ -1,7 +1,267 @@
-// STUB: replaced by the staged generator.
+// Staged move generator: the hash move, then captures by victim and attacker,
+// the killers, quiet moves by history and the deferred losing moves, generated
+// one stage at a time so that an early cut-off skips the later stages.
 #include "gen/staged.h"
-void initMoveGen(MoveGen& g, const Position& pos, int mode, Move h, Move k1, Move k2) {
-    g.pos = &pos; g.mode = mode; g.hashMove = h; g.firstKiller = k1; g.secondKiller = k2;
+
+#include "board/attacks.h"
+#include "board/bits.h"
+#include "gen/movegen.h"
+#include "gen/see.h"
+#include "search/history.h"
+
+// Stage sequences by mode, each read until STAGE_END.
+static const int8_t stageOrder[4][7] = {
+    {STAGE_HASH, STAGE_CAPTURES, STAGE_KILLER1, STAGE_KILLER2, STAGE_QUIET, STAGE_LOSING, STAGE_END},
+    {STAGE_HASH, STAGE_CHECKS, STAGE_END},
+    {STAGE_HASH, STAGE_CAPTURES, STAGE_END},
+    {STAGE_EVASIONS, STAGE_LOSING, STAGE_END},
+};
+
+// Ordering scores of the tactical lists.
+constexpr int SCORE_HASH = 30000;
+constexpr int SCORE_PROMOTION = 29998;
+constexpr int SCORE_EN_PASSANT = 14;
+
+// Type of the piece of one colour on s (sets = pos.pieces[colour]), tested from king
+// down to pawn; 0 when the colour has none there.
+static inline int typeOn(const Bitboard* sets, int s) {
+    const Bitboard b = bit(s);
+    if (!(sets[0] & b)) return 0;
+    for (int t = king; t > noPiece; t--)
+        if (sets[t] & b) return t;
+    return 0;
 }
-Move nextMove(MoveGen&) { return 0; }
-int isPseudoLegal(const Position&, Move) { return 0; }
+
+static inline int scoreOf(int32_t entry) { return int16_t(uint32_t(entry) >> 16); }
+
+// Stable insertion sort of list[from, to) by descending score.
+static void sortMoves(int32_t* list, int from, int to) {
+    for (int i = from + 1; i < to; i++) {
+        const int32_t x = list[i];
+        const int s = scoreOf(x);
+        int j = i;
+        while (j > from && scoreOf(list[j - 1]) < s) {
+            list[j] = list[j - 1];
+            j--;
+        }
+        list[j] = x;
+    }
+}
+
+// Scores list[0, end) of a capture, check or evasion stage; killers count only
+// among the evasions.
+static void scoreTactical(MoveGen* g, bool evasions) {
+    const Position& pos = *g->pos;
+    const int k = sideToMove(pos);
+    const Bitboard* own = pos.pieces[k];
+    const Bitboard* enemy = pos.pieces[k ^ 1];
+    for (int i = 0; i < g->end; i++) {
+        const Move m = g->list[i];
+        int score;
+        if (moveKind(m) == enPassant)
+            score = SCORE_EN_PASSANT;
+        else if (m == g->hashMove)
+            score = SCORE_HASH;
+        else if (isPromotion(m))
+            score = SCORE_PROMOTION;
+        else if (int victim = typeOn(enemy, moveTo(m)))
+            score = 16 * victim - 2 * typeOn(own, moveFrom(m));
+        else if (evasions && m == g->firstKiller)
+            score = 2;
+        else if (evasions && m == g->secondKiller)
+            score = 1;
+        else
+            score = 0;
+        g->list[i] = m | (score << 16);
+    }
+}
+
+// Appends one quiet generator's moves of piece type t at end and scores them by
+// history: 2048 * cut / (cut + fail + 1).
+static inline void addQuiet(MoveGen* g, int t, int count) {
+    const int k = sideToMove(*g->pos);
+    const uint64_t* cut = cutoffHistory[k][t];
+    const uint64_t* fail = failHistory[k][t];
+    const int stop = g->end + count;
+    for (int i = g->end; i < stop; i++) {
+        const int to = moveTo(g->list[i]);
+        const uint64_t score = cut[to] * 2048 / (cut[to] + fail[to] + 1);
+        g->list[i] |= int32_t(score) << 16;
+    }
+    g->end = stop;
+}
+
+// The quiet stage: castling, single pushes, knight, bishop, rook, queen and king
+// moves, double pushes, written after the deferred losing captures.
+static void generateQuiet(MoveGen* g) {
+    const Position& pos = *g->pos;
+    const int k = sideToMove(pos);
+    const int start = g->badCount;
+    g->n = g->end = start;
+    addQuiet(g, king, genCastling(pos, k, g->list + g->end));
+    addQuiet(g, pawn, genPawnPushes(pos, k, g->list + g->end));
+    addQuiet(g, knight, genKnightQuiet(pos, k, g->list + g->end));
+    addQuiet(g, bishop, genBishopQuiet(pos, k, g->list + g->end));
+    addQuiet(g, rook, genRookQuiet(pos, k, g->list + g->end));
+    addQuiet(g, queen, genQueenQuiet(pos, k, g->list + g->end));
+    addQuiet(g, king, genKingQuiet(pos, k, g->list + g->end));
+    addQuiet(g, pawn, genDoublePushes(pos, k, g->list + g->end));
+    sortMoves(g->list, start, g->end);
+}
+
+void initMoveGen(MoveGen& g, const Position& pos, int mode, Move hashMove, Move firstKiller, Move secondKiller) {
+    g.pos = &pos;
+    g.mode = mode & 3;
+    g.stageIndex = 0;
+    g.stage = STAGE_EMPTY;
+    g.end = 0;
+    g.n = 0;
+    g.hashMove = hashMove;
+    g.firstKiller = firstKiller;
+    g.secondKiller = secondKiller;
+    g.badCount = 0;
+    g.tc = 0;
+}
+
+// Next pseudo-legal move of the node, or 0 when every stage is done.
+Move nextMove(MoveGen& gen) {
+    MoveGen* const g = &gen;
+    const Position& pos = *g->pos;
+    for (;;) {
+        // 1. Hand out the rest of the current batch.
+        while (g->n < g->end) {
+            const Move m = g->list[g->n++] & 0xffff;
+            VESK_ASSERT(g->tc < 4, "gen");
+            bool tried = false;
+            for (int i = 0; i < g->tc; i++) tried |= g->tried[i] == m;
+            if (tried) continue;
+            // Losing captures and evasions wait for the losing stage; the deferred
+            // moves are packed at the front, behind the read position.
+            if ((g->stage == STAGE_CAPTURES || g->stage == STAGE_EVASIONS || g->stage == STAGE_CHECKS) &&
+                moveKind(m) <= doublePush && see(pos, m, 0) < 0) {
+                g->list[g->badCount++] = m;
+                continue;
+            }
+            return m;
+        }
+
+        // 2. Run the next stage of the mode.
+        const int stage = stageOrder[g->mode][g->stageIndex];
+        if (stage != STAGE_END) g->stageIndex++;
+        g->stage = stage;
+        g->n = g->end = 0;
+        switch (stage) {
+        case STAGE_HASH:
+        case STAGE_KILLER1:
+        case STAGE_KILLER2: {
+            int32_t* field = stage == STAGE_HASH      ? &g->hashMove
+                             : stage == STAGE_KILLER1 ? &g->firstKiller
+                                                      : &g->secondKiller;
+            const Move m = *field;
+            if (m == 0) break;
+            if (moveKind(m) == enPassant) {
+                *field = 0;
+                break;
+            }
+            g->tried[g->tc++] = m;
+            if (isPseudoLegal(pos, m)) return m;
+            break;
+        }
+        case STAGE_CAPTURES:
+            g->end = genCaptures(pos, g->list);
+            g->badCount = 0;
+            scoreTactical(g, false);
+            sortMoves(g->list, 0, g->end);
+            break;
+        case STAGE_CHECKS:
+            g->end = genChecks(pos, g->list);
+            g->badCount = 0;
+            scoreTactical(g, false);
+            sortMoves(g->list, 0, g->end);
+            break;
+        case STAGE_EVASIONS:
+            g->end = genEvasions(pos, g->list);
+            g->badCount = 0;
+            scoreTactical(g, true);
+            sortMoves(g->list, 0, g->end);
+            break;
+        case STAGE_QUIET:
+            generateQuiet(g);
+            break;
+        case STAGE_LOSING:
+            VESK_ASSERT(g->n == 0, "gen");
+            g->end = g->badCount;
+            break;
+        case STAGE_END:
+            return 0;
+        default:
+            break;
+        }
+    }
+}
+
+// 1 when the stored move m can be played in pos by the side to move. Beyond the
+// geometry, the kind must fit the piece (promotion kinds exactly for pawn moves onto
+// the last rank, the double-push kind exactly for a two-square advance, kind normal
+// for the other pieces), so that a move remembered from another position can never
+// leave a pawn on the last rank or create a piece from nothing.
+int isPseudoLegal(const Position& pos, Move m) {
+    // 1. Null move, stray bits, en passant.
+    if (m <= 0 || m > 0x7fff) return 0;
+    const int kind = moveKind(m);
+    if (kind == enPassant) return 0;
+    const int k = sideToMove(pos);
+
+    // 2. Castling: one of the moves the castling generator lists now.
+    if (kind == castle) {
+        Move c[2];
+        const int cnt = genCastling(pos, k, c);
+        for (int i = 0; i < cnt; i++)
+            if (c[i] == m) return 1;
+        return 0;
+    }
+
+    // 3. An own piece on from, no own piece on to.
+    const int from = moveFrom(m), to = moveTo(m);
+    const Bitboard own = pos.pieces[k][0];
+    if (!(own & bit(from)) || (own & bit(to))) return 0;
+    const int t = typeOn(pos.pieces[k], from);
+    const Bitboard occ = occupancy(pos);
+
+    // 4. Kind against piece.
+    if (t != pawn) {
+        if (kind != normal) return 0;
+    } else if (((bit(to) & PROMOTION_RANKS) != 0) != (kind >= promoteQueen)) {
+        return 0;
+    }
+
+    // 5. Geometry by piece type.
+    switch (t) {
+    case pawn: {
+        const int step = k == white ? 8 : -8;
+        const int h = from + step;
+        if (h < 0 || h > 63) return 0;
+        if (!(occ & bit(to))) {
+            if (occ & bit(h)) return 0;
+            if (h == to) return kind != doublePush;
+            if ((relRank[1][k] & bit(from)) && kind == doublePush && !(occ & bit(h + step)))
+                return h + step == to;
+            return 0;
+        }
+        const int df = fileOf(to) - fileOf(h);
+        return rankOf(to) == rankOf(h) && (df == 1 || df == -1);
+    }
+    case knight:
+        return (knightAttacks[from] & bit(to)) != 0;
+    case king:
+        return (kingAttacks[from] & bit(to)) != 0;
+    case bishop:
+        return (bishopLines[from] & bit(to)) && !(between[from][to] & occ);
+    case rook:
+        return (rookLines[from] & bit(to)) && !(between[from][to] & occ);
+    case queen:
+        return (queenLines[from] & bit(to)) && !(between[from][to] & occ);
+    default:
+        return 0;
+    }
+}

@@ -1,6 +1,10 @@
 // Staged move generator: hands out a node's moves one at a time, generating
 // them lazily by stage (hash move, captures, killers, quiet moves by history,
 // losing moves; or evasions; or captures and checks for quiescence).
+//
+// Deferred moves are packed into list[0, badCount) behind the read position, and
+// the quiet stage writes from badCount on, so any number of them fits. The caller
+// tests legality after making each move.
 #pragma once
 
 #include "board/types.h"
@@ -22,12 +26,12 @@ struct MoveGen {
     int32_t firstKiller;
     int32_t secondKiller;
     int32_t list[256];   // moves with the ordering score in bits 16-31
-    int32_t badCount;
-    int32_t tried[4];
+    int32_t badCount;    // deferred losing moves, kept in list[0, badCount) in the order deferred
+    int32_t tried[4];    // moves handed out by the hash and killer stages
     int32_t tc;
-    int32_t bad[256];    // deferred losing moves, in the order deferred
 };
 
+// Starts a node's generation; mode 0 normal, 1 captures and checks, 2 captures, 3 evasions.
 void initMoveGen(MoveGen& g, const Position& pos, int mode, Move hashMove, Move firstKiller, Move secondKiller);
 // Next move (bits 0-15), or 0 when the node has no more moves.
 Move nextMove(MoveGen& g);
