@@ -1,3 +1,23 @@
-// STUB: replaced by the clock.
+// Clock readings in seconds with millisecond resolution: wall-clock time, or
+// the process's own user plus system time.
 #include "shell/clock.h"
-double readClock(int) { return 0; }
+
+#include <sys/resource.h>
+#include <sys/time.h>
+
+#include <cstdint>
+
+double readClock(int cpu) {
+    uint64_t ms;
+    if (cpu == 0) {
+        timeval tv;
+        gettimeofday(&tv, nullptr);
+        ms = uint64_t(tv.tv_sec) * 1000 + uint64_t(tv.tv_usec / 1000);
+    } else {
+        rusage ru;
+        getrusage(RUSAGE_SELF, &ru);
+        ms = uint64_t(ru.ru_utime.tv_sec) * 1000 + uint64_t(ru.ru_utime.tv_usec / 1000) +
+             uint64_t(ru.ru_stime.tv_sec) * 1000 + uint64_t(ru.ru_stime.tv_usec / 1000);
+    }
+    return double(ms) * 0.001;
+}

@@ -1,2 +1,4 @@
-// STUB: replaced by the program entry.
-int main() { return 0; }
+// Program entry.
+#include "shell/startup.h"
+
+int main(int argc, char** argv) { return engineMain(argc, argv); }

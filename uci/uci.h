@@ -21,6 +21,10 @@ extern const char* const VERSION_TEXT;
 void uciPoll();
 // Carries out one complete command line (used by uciPoll and by tests).
 void uciExecute(const char* line);
+// True once input has ended and every line read has been carried out.
+bool uciInputDone();
+
+constexpr int MAX_LINE = 29999;  // longest line read at once; longer ones are split
 
 // Splits line in place at blanks, tabs, CR and LF; at most 4095 words, then a null entry.
 int splitWords(char* line, char** list);

@@ -1,0 +1,108 @@
+// Start-up: tables, non-blocking input, command line, log, keys, evaluation,
+// banner, book report or transposition table; then the idle polling loop.
+#include "shell/startup.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "board/attacks.h"
+#include "board/keys.h"
+#include "book/book.h"
+#include "eval/kpk.h"
+#include "eval/tables.h"
+#include "search/search.h"
+#include "search/tt.h"
+#include "shell/log.h"
+#include "shell/settings.h"
+#include "uci/uci.h"
+
+const CmdOption commandLineOptions[] = {
+    {"log", settings.log, CMD_TEXT, sizeof settings.log},
+    {"cpu", &settings.cpu, CMD_INT, 0},
+    {"omt", &settings.omt, CMD_INT, 0},
+    {"razor", &settings.razor, CMD_INT, 0},
+    {"report", &settings.report, CMD_FLAG, 0},
+    {"hd1", &settings.hd1, CMD_INT, 0},
+    {"hd2", &settings.hd2, CMD_INT, 0},
+    {"help", &settings.help, CMD_FLAG, 0},
+    {"", nullptr, CMD_NONE, 0},
+};
+
+void enforceRanges() {
+    if (futilityDepth > 14) futilityDepth = 14;
+    if (lmpDepth > 14) lmpDepth = 14;
+    if (futilityDepth < 2) futilityDepth = 0;
+    if (settings.razor > 8) settings.razor = 8;
+}
+
+// Allocates the transposition table of hashMegabytes; without memory the
+// engine runs with the table off.
+static void allocateHashTable() {
+    hashTable = hashInit(settings.hashMegabytes);
+    if (!hashTable.buckets) {
+        fprintf(stderr, "Error: no memory for a %d MB hash table; running without one\n",
+                settings.hashMegabytes);
+        logPrintf("Hash table of %d MB could not be allocated\n", settings.hashMegabytes);
+        settings.hashMegabytes = 0;
+    }
+}
+
+int engineMain(int argc, char** argv) {
+    const char* programName = argc > 0 && argv[0] ? argv[0] : "vesk";
+
+    // 1-2. Reduction table, attack and line tables.
+    initLmrTable();
+    initAttacks();
+
+    // 3. Non-blocking standard input.
+    int flags = fcntl(0, F_GETFL);
+    if (flags == -1 || fcntl(0, F_SETFL, flags | O_NONBLOCK) == -1) {
+        fprintf(stderr, "Error with fcntl\n");
+        return 1;
+    }
+
+    // 4. Unbuffered standard streams.
+    setbuf(stdin, nullptr);
+    setbuf(stdout, nullptr);
+
+    // 5-7. Command line; usage on error or on request.
+    resetSettings();
+    if (parseOptions(argc, argv, commandLineOptions) != 0) {
+        printUsage(programName);
+        return 255;
+    }
+    if (settings.help) {
+        printUsage(programName);
+        return 0;
+    }
+
+    // 8. Ranges of the search settings.
+    enforceRanges();
+
+    // 9. Log file; one that cannot be opened leaves the engine without a log.
+    if (settings.log[0]) openLog(settings.log);
+
+    // 10-11. Keys, evaluation tables, KPK table.
+    initKeys();
+    initEval();
+    initKpk();
+
+    // 12. Banner, always before any other output.
+    fprintf(stderr, "Vesk Version %s\n", VERSION_TEXT);
+
+    // 13. Report mode ends here, without a hash table.
+    if (settings.report) return bookReport("vesk.book");
+
+    // 14. Transposition table (cleared by the first search).
+    if (settings.hashMegabytes != 0) allocateHashTable();
+
+    // 15. Poll for commands until quit or the end of input.
+    for (;;) {
+        uciPoll();
+        if (uciInputDone()) exit(0);
+        usleep(200);
+    }
+}
