@@ -1,7 +1,203 @@
-// STUB: replaced by the make implementation.
+// Copy-make with incremental keys, piece-square sums and phase, and the
+// attack tests used for check detection.
 #include "gen/make.h"
+
+#include "board/attacks.h"
+#include "board/bits.h"
+#include "board/display.h"
+#include "board/fen.h"
+#include "board/keys.h"
+#include "board/packed.h"
+#include "eval/tables.h"
+#include "shell/log.h"
+
 uint64_t nodeCount;
-void make(const Position& parent, Position& child, Move) { child = parent; }
-int kingAttacked(const Position&, int) { return 0; }
-Bitboard attacksOf(const Position&, int) { return 0; }
-int sideInCheck(const Position&, int) { return 0; }
+
+namespace {
+
+// Phase weight by piece type (index 7 is the failed-lookup type).
+constexpr int32_t PHASE_WEIGHT[8] = {0, 0, 0, 1, 2, 6, 0, 0};
+// New piece type by move kind (kinds 4-7 promote).
+constexpr int PROMOTED_TYPE[8] = {0, 0, 0, 0, queen, knight, rook, bishop};
+// The six squares whose presence in touched decides castling.
+constexpr Bitboard CASTLE_SQUARES = 0x9100000000000091ULL;
+
+// Type of colour k's piece on the square of b, or badPiece.
+inline int pieceOn(const Position& pos, int k, Bitboard b) {
+    int t = pawn;
+    while (t <= king && !(pos.pieces[k][t] & b)) ++t;
+    return t;
+}
+
+}  // namespace
+
+// Applies m to a copy of parent; the caller tests legality afterwards.
+void make(const Position& parent, Position& child, Move m) {
+    // 1. Copy and link
+    child = parent;
+    child.prev = &parent;
+    child.move = m;
+    ++nodeCount;
+
+    // 2. The old en-passant square goes
+    if (child.ep) {
+        child.key ^= epKey(nextBit(child.ep));
+        child.ep = 0;
+    }
+
+    // 3. Side keys
+    child.key ^= pieceKeys[white][0][0] ^ pieceKeys[white][0][1];
+
+    // 4. Null move
+    if (m == 0) {
+        ++child.ctm;
+        child.inCheck = 0;
+        return;
+    }
+
+    // 5. The moving piece
+    const int k = parent.ctm & 1, o = k ^ 1;
+    const int from = moveFrom(m), to = moveTo(m), kind = moveKind(m);
+    const Bitboard fromBit = bit(from), toBit = bit(to), both = fromBit | toBit;
+    const int t = pieceOn(parent, k, fromBit);
+    if (t == badPiece) {
+        char text[8];
+        moveToText(m, text);
+        logPrintf("\n ILLEGAL MOVE IN SEARCH\n  move in question: %s", text);
+        printBoard(parent);
+        // Nothing is moved: the child is the parent with the turn passed.
+        ++child.ctm;
+        return;
+    }
+
+    // 6. Move the piece
+    child.key ^= pieceKeys[k][t][from] ^ pieceKeys[k][t][to];
+    child.pawnKey ^= pawnKeys[k][t][from] ^ pawnKeys[k][t][to];
+    child.psq = packedSub(packedAdd(child.psq, pieceSquare[k][t][to]), pieceSquare[k][t][from]);
+    child.pieces[k][t] ^= both;
+    child.pieces[k][0] ^= both;
+
+    // 7. Castling bookkeeping: old term out
+    child.key ^= castleTerm(child.touched);
+    child.touched |= both;
+
+    // 8. Castling: the implied rook move
+    if (kind == castle) {
+        const int rf = (to & 0x3c) + ((to & 4) ? 3 : 0);
+        const int rt = (from + to) / 2;
+        const Bitboard rookBits = bit(rf) | bit(rt);
+        child.psq = packedSub(packedAdd(child.psq, pieceSquare[k][rook][rt]), pieceSquare[k][rook][rf]);
+        child.key ^= pieceKeys[k][rook][rt] ^ pieceKeys[k][rook][rf];
+        child.pieces[k][rook] ^= rookBits;
+        child.pieces[k][0] ^= rookBits;
+        child.touched |= rookBits;
+        child.key ^= castleTerm(child.touched);
+        ++child.ctm;
+        return;
+    }
+
+    // 9. New castling term, then the kind's own work
+    child.key ^= castleTerm(child.touched);
+    if (kind >= promoteQueen) {
+        const int n = PROMOTED_TYPE[kind];
+        child.psq = packedSub(child.psq, pieceSquare[k][pawn][to]);
+        child.key ^= pieceKeys[k][pawn][to] ^ pieceKeys[k][n][to];
+        child.pawnKey ^= pawnKeys[k][pawn][to];
+        child.pieces[k][pawn] ^= toBit;
+        child.pieces[k][n] ^= toBit;
+        child.psq = packedAdd(child.psq, pieceSquare[k][n][to]);
+        child.phase += PHASE_WEIGHT[n];
+    } else if (kind == enPassant) {
+        const int cs = (from & 0x38) | (to & 7);
+        const Bitboard csBit = bit(cs);
+        child.key ^= pieceKeys[o][pawn][cs];
+        child.pawnKey ^= pawnKeys[o][pawn][cs];
+        child.pieces[o][pawn] ^= csBit;
+        child.pieces[o][0] ^= csBit;
+        child.psq = packedSub(child.psq, pieceSquare[o][pawn][cs]);
+        ++child.ctm;
+        return;
+    } else if (kind == doublePush) {
+        const Bitboard sides = ((toBit << 1) & NOT_A_FILE) | ((toBit >> 1) & NOT_H_FILE);
+        if (sides & parent.pieces[o][pawn]) {
+            const int s = (from + to) / 2;
+            child.ep = bit(s);
+            child.key ^= epKey(s);
+        }
+        ++child.ctm;
+        return;
+    }
+
+    // 10. Capture
+    if (parent.pieces[o][0] & toBit) {
+        const int j = pieceOn(parent, o, toBit);
+        VESK_ASSERT(j != 7, "gen");
+        if (j == king) logPrintf("ERROR: king capture here\n");
+        child.phase -= PHASE_WEIGHT[j];
+        child.key ^= pieceKeys[o][j][to];
+        child.pawnKey ^= pawnKeys[o][j][to];
+        child.psq = packedSub(child.psq, pieceSquare[o][j][to]);
+        child.pieces[o][j] ^= toBit;
+        child.pieces[o][0] ^= toBit;
+    }
+
+    // 11. Turn passes
+    ++child.ctm;
+}
+
+// Tests knights, pawns, diagonal sliders, straight sliders, then the king.
+int kingAttacked(const Position& pos, int k) {
+    const Bitboard kingBit = pos.pieces[k][king];
+    if (!kingBit) return 0;
+    const int o = k ^ 1;
+    const int s = nextBit(kingBit);
+    const Bitboard occ = occupancy(pos);
+
+    // 1. Knights
+    if (knightAttacks[s] & pos.pieces[o][knight]) return 1;
+
+    // 2. Pawns
+    const Bitboard pawnSources = k == white
+        ? ((kingBit << 7) & NOT_H_FILE) | ((kingBit << 9) & 0xfefefefefefefe00ULL)
+        : ((kingBit >> 7) & NOT_A_FILE) | ((kingBit >> 9) & NOT_H_FILE);
+    if (pawnSources & pos.pieces[o][pawn]) return 1;
+
+    // 3. Queens and bishops on the king's diagonals
+    for (Bitboard b = (pos.pieces[o][queen] | pos.pieces[o][bishop]) & bishopLines[s]; b; b = clearLow(b))
+        if (!(between[nextBit(b)][s] & occ)) return 1;
+
+    // 4. Queens and rooks on the king's file and rank
+    for (Bitboard b = (pos.pieces[o][queen] | pos.pieces[o][rook]) & rookLines[s]; b; b = clearLow(b))
+        if (!(between[nextBit(b)][s] & occ)) return 1;
+
+    // 5. The enemy king
+    return (kingAttacks[s] & pos.pieces[o][king]) ? 1 : 0;
+}
+
+// Union of the squares colour k's pieces attack (blockers of either colour included).
+Bitboard attacksOf(const Position& pos, int k) {
+    const Bitboard own = pos.pieces[k][0];
+    const Bitboard occ = occupancy(pos);
+    const Bitboard p = pos.pieces[k][pawn];
+
+    // 1. Pawns
+    Bitboard a = k == white ? ((p << 7) & NOT_H_FILE) | ((p << 9) & 0xfefefefefefefe00ULL)
+                            : ((p >> 7) & NOT_A_FILE) | ((p >> 9) & NOT_H_FILE);
+
+    // 2. Knights
+    for (Bitboard b = pos.pieces[k][knight]; b; b = clearLow(b)) a |= knightAttacks[nextBit(b)] & ~own;
+
+    // 3. Sliders
+    for (Bitboard b = pos.pieces[k][queen] | pos.pieces[k][bishop]; b; b = clearLow(b))
+        a |= bishopAttacks(nextBit(b), occ);
+    for (Bitboard b = pos.pieces[k][queen] | pos.pieces[k][rook]; b; b = clearLow(b))
+        a |= rookAttacks(nextBit(b), occ);
+
+    // 4. King
+    for (Bitboard b = pos.pieces[k][king]; b; b = clearLow(b)) a |= kingAttacks[nextBit(b)] & ~own;
+    return a;
+}
+
+int sideInCheck(const Position& pos, int k) {
+    return (pos.pieces[k][king] & attacksOf(pos, k ^ 1)) ? 1 : 0;
+}
