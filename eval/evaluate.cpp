@@ -1,5 +1,255 @@
-// STUB: replaced by the evaluation.
+// Static evaluation: material and piece squares, pawn structure, passed-pawn advance,
+// mobility, king attack, rook files, piece combinations and pawn-related piece terms,
+// blended by phase, scaled in drawish material and cached by position key.
 #include "eval/evaluate.h"
+
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/bits.h"
+#include "board/packed.h"
+#include "eval/kpk.h"
+#include "eval/params.h"
+#include "eval/pawns.h"
+#include "eval/tables.h"
+#include "gen/see.h"
+
 EvalCacheEntry evalCache[EVAL_CACHE_SIZE];
-int evaluate(const Position&) { return 0; }
-void clearEvalCache() {}
+
+namespace {
+
+constexpr Bitboard FILE_A = 0x0101010101010101ULL;
+constexpr Bitboard DARK_SQUARES = 0xaa55aa55aa55aa55ULL;  // a1 is dark
+static_assert(DARK_SQUARES & bit(A1), "a1 is a dark square");
+static_assert(!(DARK_SQUARES & bit(H1)), "h1 is a light square");
+
+// pawnScale[n]: scale of the leading side's advantage when it has n pawns.
+constexpr double PAWN_SCALE[5] = {0.4, 0.55, 0.7, 0.8, 0.9};
+constexpr double ONE_24 = 1.0 / 24.0;  // the double nearest 1/24
+
+// The king-attack weights of a knight, bishop, rook and queen reaching the zone.
+constexpr int KNIGHT_WEIGHT = 9, BISHOP_WEIGHT = 4, ROOK_WEIGHT = 6, QUEEN_WEIGHT = 5;
+constexpr int MAX_ATTACK = 95;
+
+// Material signature per piece: 24 knight, 28 bishop, 40 rook, 72 queen; sig >> 3 is
+// the material in pawns (one more for a bishop pair), sig & 7 is 4 for an odd bishop count.
+constexpr int SIG_KNIGHT = 24, SIG_BISHOP = 28, SIG_ROOK = 40, SIG_QUEEN = 72;
+
+struct SideTerms {
+    PackedScore acc;  // terms in this colour's favour
+    int matSig;
+};
+
+// Counts index tables sized for a legal board; a malformed one must not read past them.
+inline int capCount(int n, int top) { return n < top ? n : top; }
+
+// Squares that count for the mobility of colour k's pieces.
+inline Bitboard mobilityArea(const Position& pos, int k, Bitboard enemyPawnAttacks) {
+    const int o = k ^ 1;
+    return ~pos.pieces[k][pawn] & (~enemyPawnAttacks | (pos.pieces[o][0] & ~pos.pieces[o][pawn]));
+}
+
+inline Bitboard enemyPawnAttacksOf(const Position& pos, int k) {
+    return k == white ? pawnAttacksOf<black>(pos.pieces[black][pawn])
+                      : pawnAttacksOf<white>(pos.pieces[white][pawn]);
+}
+
+inline Mobility mobilityOf(Bitboard attacks, Bitboard area, Bitboard zone) {
+    return Mobility{popCount(attacks & area), (attacks & zone) != 0};
+}
+
+// King square of colour k; a board without that king (accepted from FEN) uses its start square.
+inline int kingSquareOf(const Position& pos, int k) {
+    Bitboard b = pos.pieces[k][king];
+    return b ? nextBit(b) : (k == white ? E1 : E8);
+}
+
+// The piece terms of colour K (steps 4.1-4.7) and its whole-board terms (steps 5.1-5.5).
+template <int K>
+inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bitboard pawnAttacks[2]) {
+    constexpr int O = K ^ 1;
+    constexpr int FWD = K == white ? 8 : -8;
+    const Bitboard occ = occupancy(pos);
+    const Bitboard ownPawns = pos.pieces[K][pawn], oppPawns = pos.pieces[O][pawn];
+    const Bitboard knights = pos.pieces[K][knight], bishops = pos.pieces[K][bishop];
+    const Bitboard rooks = pos.pieces[K][rook], queens = pos.pieces[K][queen];
+    const int np = capCount(popCount(ownPawns), 8);
+    const Bitboard zone = kingAttacks[kingSquareOf(pos, O)];
+    const Bitboard area = mobilityArea(pos, K, pawnAttacks[O]);
+    PackedScore acc = 0;
+    int attack = 0;
+
+    // 1. Advanced passed pawns: can the pawn step forward safely, with its owner moving?
+    for (int i = 0; i < 8 && entry.passers[K][i] != 0; i++) {
+        int p = entry.passers[K][i], q = p + FWD;
+        bool stuck = (occ & bit(q)) || see(pos, makeMove(p, q), K ^ sideToMove(pos)) < 0;
+        acc = packedAdd(acc, stuck ? passedStuck[K][p] : passedFree[K][p]);
+    }
+
+    // 2. Knights.
+    for (Bitboard b = knights; b; b = clearLow(b)) {
+        Mobility m = mobilityOf(knightAttacks[nextBit(b)], area, zone);
+        acc = packedAdd(acc, packedAdd(knightMob[m.count], countNwp[np]));
+        attack += KNIGHT_WEIGHT * m.flag;
+    }
+
+    // 3. Bishops, with the own pawns on and off the bishop's square colour.
+    const int darkPawns = capCount(popCount(ownPawns & DARK_SQUARES), 8);
+    const int lightPawns = capCount(popCount(ownPawns & ~DARK_SQUARES), 8);
+    for (Bitboard b = bishops; b; b = clearLow(b)) {
+        int s = nextBit(b);
+        Mobility m = mobilityOf(bishopAttacks(s, occ), area, zone);
+        bool dark = (DARK_SQUARES & bit(s)) != 0;
+        int same = dark ? darkPawns : lightPawns, other = dark ? lightPawns : darkPawns;
+        acc = packedAdd(acc, bishopMob[m.count]);
+        acc = packedAdd(acc, packedAdd(countBwpMinus[same], countBwpPlus[other]));
+        attack += BISHOP_WEIGHT * m.flag;
+    }
+
+    // 4. Rooks, with their files.
+    for (Bitboard b = rooks; b; b = clearLow(b)) {
+        int s = nextBit(b);
+        Mobility m = mobilityOf(rookAttacks(s, occ), area, zone);
+        Bitboard file = FILE_A << fileOf(s);
+        acc = packedAdd(acc, countRwp[np]);
+        if (!(file & ownPawns)) acc = packedAdd(acc, evalParams[(file & oppPawns) ? P_RHALF : P_ROPEN]);
+        acc = packedAdd(acc, rookMob[m.count]);
+        attack += ROOK_WEIGHT * m.flag;
+    }
+
+    // 5. Queens: diagonal and straight mobility together.
+    for (Bitboard b = queens; b; b = clearLow(b)) {
+        int s = nextBit(b);
+        Mobility d = mobilityOf(bishopAttacks(s, occ), area, zone);
+        Mobility r = mobilityOf(rookAttacks(s, occ), area, zone);
+        attack += (d.flag | r.flag) ? QUEEN_WEIGHT : 0;
+        acc = packedAdd(acc, queenMob[d.count + r.count]);
+    }
+
+    // 6. Rook pair, rook with queen.
+    if (clearLow(rooks)) acc = packedAdd(acc, evalParams[P_RPAIR]);
+    if (rooks && queens) acc = packedAdd(acc, evalParams[P_QPAIR]);
+
+    // 7. Attack on the enemy king's surroundings.
+    acc = packedAdd(acc, kingAttackCurve[capCount(attack, MAX_ATTACK)]);
+
+    // Whole board, 1. Enemy units attacked by own pawns.
+    acc = packedAdd(acc, countPthreat[capCount(popCount(pos.pieces[O][0] & pawnAttacks[K]), 17)]);
+
+    // 2. Outposts: pieces on squares no enemy pawn can ever attack.
+    Bitboard outposts = (knights | bishops | rooks) & ~fillBackward<K>(pawnAttacks[O]);
+    acc = packedAdd(acc, countOutpost[capCount(popCount(outposts), 17)]);
+
+    // 3. Enemy pawns blocked by any piece.
+    acc = packedAdd(acc, countPmob[capCount(popCount(oppPawns & stepBackward<O>(occ)), 8)]);
+
+    // 4. Minor pieces directly behind an own pawn.
+    Bitboard behind = (knights | bishops) & stepBackward<K>(ownPawns);
+    acc = packedAdd(acc, countMinorbehind[capCount(popCount(behind), 8)]);
+
+    // 5. Bishop pair.
+    if (clearLow(bishops)) acc = packedAdd(acc, evalParams[P_BPAIR]);
+
+    int sig = SIG_KNIGHT * popCount(knights) + SIG_BISHOP * popCount(bishops) + SIG_ROOK * popCount(rooks) +
+              SIG_QUEEN * popCount(queens);
+    return SideTerms{acc, sig};
+}
+
+// Scales the blended score v (24 x millipawns, white positive) in drawish material.
+inline int scaleDrawish(const Position& pos, int v, int sigW, int sigB) {
+    const Bitboard pawns = pos.pieces[white][pawn] | pos.pieces[black][pawn];
+    int mw = sigW >> 3, mb = sigB >> 3;
+
+    // 1. Opposite-coloured bishops.
+    const Bitboard bishops = pos.pieces[white][bishop] | pos.pieces[black][bishop];
+    if ((sigW & 7) == 4 && (sigB & 7) == 4 && (bishops & DARK_SQUARES) && (bishops & ~DARK_SQUARES)) {
+        if (sigW == SIG_BISHOP && sigB == SIG_BISHOP) {
+            v = int(v * 0.5);
+            mw = mb = 3;  // rule 2 below cannot apply any more
+        } else if (pos.phase <= 13) {
+            v = int(v * 0.9);
+        }
+    }
+
+    // 2. Kings and pawns only.
+    if (mw + mb == 0 && pawns) return int(v * 1.3);
+
+    // 3. No pawns: little or no material difference draws.
+    if (!pawns) {
+        int diff = mw > mb ? mw - mb : mb - mw;
+        return diff <= 3 && mw + mb <= 12 ? int(v * 0.1) : int(v * 0.4);
+    }
+
+    // 4. Few pawns for the leading side.
+    int n = popCount(pos.pieces[v >= 0 ? white : black][pawn]);
+    return n <= 4 ? int(v * PAWN_SCALE[n]) : v;
+}
+
+// True when only the two kings and a single pawn are on the board.
+inline bool isKingPawnKing(const Position& pos) {
+    const Bitboard pawns = pos.pieces[white][pawn] | pos.pieces[black][pawn];
+    if (pos.phase != 0 || (pos.pieces[white][knight] | pos.pieces[black][knight]) || popCount(pawns) != 1)
+        return false;
+    // The table needs exactly both kings besides the pawn; a malformed board takes the general path.
+    return popCount(occupancy(pos)) == 3 && pos.pieces[white][king] && pos.pieces[black][king];
+}
+
+}  // namespace
+
+Mobility knightMobility(const Position& pos, int colour, int square, Bitboard zone) {
+    return mobilityOf(knightAttacks[square], mobilityArea(pos, colour, enemyPawnAttacksOf(pos, colour)), zone);
+}
+
+Mobility bishopMobility(const Position& pos, int colour, int square, Bitboard zone) {
+    return mobilityOf(bishopAttacks(square, occupancy(pos)),
+                      mobilityArea(pos, colour, enemyPawnAttacksOf(pos, colour)), zone);
+}
+
+Mobility rookMobility(const Position& pos, int colour, int square, Bitboard zone) {
+    return mobilityOf(rookAttacks(square, occupancy(pos)),
+                      mobilityArea(pos, colour, enemyPawnAttacksOf(pos, colour)), zone);
+}
+
+// Centipawns from the side to move's view.
+int evaluate(const Position& pos) {
+    // 1. Cache.
+    EvalCacheEntry& slot = evalCache[pos.key & (EVAL_CACHE_SIZE - 1)];
+    if (slot.key == pos.key) return slot.score;
+
+    // 2. Pawn structure.
+    const PawnEntry& entry = evalPawns(pos);
+    const PackedScore pawnScore = entry.score;
+
+    // 3. King and pawn against king, from the table and not cached.
+    if (isKingPawnKing(pos)) return sideToMove(pos) == white ? evalKpk(pos) : -evalKpk(pos);
+
+    // 4-5. Piece and whole-board terms of both colours.
+    const Bitboard pawnAttacks[2] = {pawnAttacksOf<white>(pos.pieces[white][pawn]),
+                                     pawnAttacksOf<black>(pos.pieces[black][pawn])};
+    const SideTerms w = scoreSide<white>(pos, entry, pawnAttacks);
+    const SideTerms b = scoreSide<black>(pos, entry, pawnAttacks);
+
+    // 6. Total.
+    const PackedScore total = packedAdd(packedAdd(packedSub(w.acc, b.acc), pos.psq), pawnScore);
+
+    // 7. Phase blend, in 24 x millipawns.
+    const int S = pos.phase < 24 ? pos.phase : 24;
+    int v = mgOf(total) * S + egOf(total) * (24 - S);
+
+    // 8. Drawish material.
+    v = scaleDrawish(pos, v, w.matSig, b.matSig);
+
+    // 9. Millipawns, rounded half away from zero.
+    const int r = v >= 0 ? int(v * ONE_24 + 0.5) : -int(-v * ONE_24 + 0.5);
+
+    // 10. Side to move's view with its bonus, in centipawns.
+    const int result = sideToMove(pos) == white ? roundDiv10(r + tempoBonus[S]) : roundDiv10(tempoBonus[S] - r);
+
+    // 11. Store.
+    slot.key = pos.key;
+    slot.score = result;
+    return result;
+}
+
+// Empties every entry (key 0, nothing else left behind).
+void clearEvalCache() { std::memset(evalCache, 0, sizeof evalCache); }

@@ -15,3 +15,14 @@ void clearEvalCache();
 
 // Division by 10 rounding half away from zero.
 constexpr int roundDiv10(int x) { return x >= 0 ? (x + 5) / 10 : -((5 - x) / 10); }
+
+// Mobility of one piece: the squares it reaches that hold no own pawn and are either
+// out of reach of enemy pawns or hold an enemy piece other than a pawn; flag is 1
+// when the piece reaches a square of zone (the enemy king's surroundings).
+struct Mobility {
+    int count;
+    int flag;
+};
+Mobility knightMobility(const Position& pos, int colour, int square, Bitboard zone);
+Mobility bishopMobility(const Position& pos, int colour, int square, Bitboard zone);
+Mobility rookMobility(const Position& pos, int colour, int square, Bitboard zone);

@@ -17,3 +17,46 @@ extern uint64_t pawnProbes, pawnHits;
 // Pawn score of pos and the cache entry holding it (valid until the next call).
 const PawnEntry& evalPawns(const Position& pos);
 void clearPawnCache();
+
+// Set helpers shared by the pawn and the piece evaluation; K is the colour whose
+// direction of play counts as forward (white: toward rank 8).
+
+// The set together with every square ahead of its squares on the same file.
+template <int K>
+inline Bitboard fillForward(Bitboard b) {
+    if (K == white) {
+        b |= b << 8;
+        b |= b << 16;
+        return b | (b << 32);
+    }
+    b |= b >> 8;
+    b |= b >> 16;
+    return b | (b >> 32);
+}
+
+// The set together with every square behind its squares on the same file.
+template <int K>
+inline Bitboard fillBackward(Bitboard b) {
+    return fillForward<K ^ 1>(b);
+}
+
+// The set moved one rank forward (squares on the last rank fall off).
+template <int K>
+inline Bitboard stepForward(Bitboard b) {
+    return K == white ? b << 8 : b >> 8;
+}
+
+template <int K>
+inline Bitboard stepBackward(Bitboard b) {
+    return stepForward<K ^ 1>(b);
+}
+
+// Squares attacked by the pawns b of colour K.
+template <int K>
+inline Bitboard pawnAttacksOf(Bitboard b) {
+    if (K == white) return ((b << 9) & NOT_A_FILE) | ((b << 7) & NOT_H_FILE);
+    return ((b >> 7) & NOT_A_FILE) | ((b >> 9) & NOT_H_FILE);
+}
+
+// Whole files holding a square of b.
+inline Bitboard fillFiles(Bitboard b) { return fillForward<white>(fillForward<black>(b)); }
