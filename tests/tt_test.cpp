@@ -1,0 +1,288 @@
+// Transposition table: sizing, its size report, store and replacement, probe,
+// mate-score conversion, and running without a table.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "search/tt.h"
+#include "shell/log.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VESK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VESK_ASAN 1
+#endif
+#endif
+
+namespace {
+
+// Everything written to f so far.
+std::string readAll(FILE* f) {
+    fflush(f);
+    rewind(f);
+    std::string text;
+    char buf[512];
+    size_t got;
+    while ((got = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
+    return text;
+}
+
+// Runs on a private 1 MB table (16384 buckets) and puts the global table back afterwards.
+class HashTableTest : public testing::Test {
+protected:
+    void SetUp() override {
+        saved = hashTable;
+        hashTable = hashInit(1);
+        ASSERT_NE(hashTable.buckets, nullptr);
+        hashClear();
+    }
+    void TearDown() override {
+        hashFree();
+        hashTable = saved;
+    }
+    // The i-th key of bucket b.
+    uint64_t keyIn(uint32_t b, uint64_t i) const { return b + (i + 1) * uint64_t(hashTable.count) * 977; }
+    HashTable saved{};
+};
+
+}  // namespace
+
+TEST(HashSizing, BucketCounts) {
+    struct Case { int64_t mb, buckets; } cases[] = {
+        {1, 16384}, {32, 524288}, {48, 524288}, {63, 1048576}, {64, 1048576}, {4096, 67108864},
+    };
+    for (auto& c : cases) EXPECT_EQ(hashBucketCount(c.mb), c.buckets) << c.mb << " MB";
+    EXPECT_EQ(hashBucketCount(0), 0);
+}
+
+TEST(HashSizing, InitAllocatesAlignedBucketsAndLogsTheSize) {
+    HashTable saved = hashTable;
+    FILE* savedLog = logFile;
+    logFile = tmpfile();
+    ASSERT_NE(logFile, nullptr);
+
+    struct Case { int mb; int32_t count; } cases[] = {{1, 16384}, {32, 524288}, {48, 524288}, {63, 1048576}};
+    std::string expected;
+    for (auto& c : cases) {
+        hashTable = hashInit(c.mb);
+        ASSERT_NE(hashTable.buckets, nullptr);
+        EXPECT_EQ(hashTable.count, c.count);
+        EXPECT_EQ(hashTable.mask, c.count - 1);
+        EXPECT_EQ(hashTable.age, 0);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(hashTable.buckets) % 64, 0u);
+        hashClear();  // touches every byte of the allocation
+        hashFree();
+        EXPECT_EQ(hashTable.buckets, nullptr);
+        EXPECT_EQ(hashTable.count, c.count);  // count and mask outlive the buckets
+        expected += "Total hash entries: " + std::to_string(c.count) + "\n" +
+                    "Total size used: " + std::to_string(int64_t(c.count) * 64) + "\n";
+    }
+    std::string text = readAll(logFile);
+    EXPECT_NE(text.find("Total hash entries: 524288\nTotal size used: 33554432\n"), std::string::npos);
+    EXPECT_EQ(text, expected);
+
+    fclose(logFile);
+    logFile = savedLog;
+    hashTable = saved;
+}
+
+// With the address space capped, tables of 2048 and 4096 MB cannot be had: the engine
+// reports it on standard output, logs the true byte count and runs without a table.
+TEST(HashSizing, RefusedMemoryLeavesTheTableOff) {
+#ifdef VESK_ASAN
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
+#else
+    FILE* log = tmpfile();
+    ASSERT_NE(log, nullptr);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    fflush(stdout);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        // Room for a gigabyte more than the process maps now.
+        unsigned long pages = 0;
+        FILE* statm = fopen("/proc/self/statm", "r");
+        if (!statm || fscanf(statm, "%lu", &pages) != 1) _exit(3);
+        fclose(statm);
+        rlimit cap{};
+        cap.rlim_cur = cap.rlim_max = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 30);
+        if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(4);
+        logFile = log;
+        int bad = 0;
+        for (int mb : {2048, 4096}) {
+            HashTable t = hashInit(mb);
+            bad |= t.buckets != nullptr;
+            hashTable = t;
+            hashStore(12345, 4, 10, BOUND_EXACT, 0x0db5);
+            bad |= hashProbe(12345) != nullptr;
+        }
+        fflush(stdout);
+        fflush(log);
+        _exit(bad ? 2 : 0);
+    }
+    close(out[1]);
+    std::string printed;
+    char buf[256];
+    ssize_t got;
+    while ((got = read(out[0], buf, sizeof buf)) > 0) printed.append(buf, size_t(got));
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    std::string text = readAll(log);
+    fclose(log);
+    EXPECT_NE(text.find("Total hash entries: 33554432\nTotal size used: 2147483648\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Total hash entries: 67108864\nTotal size used: 4294967296\n"), std::string::npos) << text;
+
+    // One "info string" line per refused table, nothing else.
+    int lines = 0;
+    size_t start = 0;
+    while (start < printed.size()) {
+        size_t end = printed.find('\n', start);
+        ASSERT_NE(end, std::string::npos) << printed;
+        EXPECT_EQ(printed.compare(start, 12, "info string "), 0) << printed;
+        lines++;
+        start = end + 1;
+    }
+    EXPECT_EQ(lines, 2) << printed;
+#endif
+}
+
+TEST_F(HashTableTest, StoreAndProbeTheSameKey) {
+    const uint64_t key = 0x123456789abcdef1ULL;
+    EXPECT_EQ(hashProbe(key), nullptr);
+    hashStore(key, 7, -120, BOUND_UPPER, 0x0db5);
+    const HashEntry* e = hashProbe(key);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->key, key);
+    EXPECT_EQ(e->score, -120);
+    EXPECT_EQ(e->depth, 7);
+    EXPECT_EQ(e->bound, BOUND_UPPER);
+    EXPECT_EQ(e->move, 0x0db5);
+    EXPECT_EQ(e->age, 0);
+
+    // A key differing only in bits above the mask shares the bucket but is no hit.
+    EXPECT_EQ(hashProbe(key ^ (uint64_t(1) << 63)), nullptr);
+
+    // Same key again: overwritten in place; move 0 keeps the known move, a real one replaces it.
+    hashNewSearch();
+    hashStore(key, -2, 45, BOUND_LOWER, 0);
+    const HashEntry* again = hashProbe(key);
+    EXPECT_EQ(again, e);
+    EXPECT_EQ(again->score, 45);
+    EXPECT_EQ(again->depth, -2);
+    EXPECT_EQ(again->bound, BOUND_LOWER);
+    EXPECT_EQ(again->age, 1);
+    EXPECT_EQ(again->move, 0x0db5);
+    hashStore(key, 9, 50, BOUND_EXACT, CASTLE_BQ);
+    EXPECT_EQ(hashProbe(key)->move, CASTLE_BQ);
+    EXPECT_EQ(hashProbe(key)->depth, 9);
+}
+
+TEST_F(HashTableTest, ScoresBeyond32500AreNotStored) {
+    struct Case { int score; bool stored; } cases[] = {
+        {32500, true}, {32501, false}, {-32500, true}, {-32501, false}, {MATE, true}, {40000, false}, {0, true},
+    };
+    uint64_t i = 0;
+    for (auto& c : cases) {
+        uint64_t key = keyIn(uint32_t(i), i);
+        i++;
+        hashStore(key, 4, c.score, BOUND_EXACT, 0x0105);
+        const HashEntry* e = hashProbe(key);
+        EXPECT_EQ(e != nullptr, c.stored) << c.score;
+        if (e) {
+            EXPECT_EQ(e->score, c.score);
+        }
+    }
+}
+
+TEST_F(HashTableTest, MateScoresAreStoredByDistanceFromTheNode) {
+    const uint64_t key = 0xfeedULL;
+    hashStore(key, 6, scoreToHash(-(MATE - 10), 10), BOUND_EXACT, 0);
+    const HashEntry* e = hashProbe(key);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->score, -MATE);
+    EXPECT_EQ(scoreFromHash(e->score, 4), -(MATE - 4));
+
+    hashStore(key + 1, 6, scoreToHash(MATE - 3, 3), BOUND_LOWER, 0);
+    EXPECT_EQ(hashProbe(key + 1)->score, MATE);
+    EXPECT_EQ(scoreFromHash(hashProbe(key + 1)->score, 7), MATE - 7);
+}
+
+// In a full bucket an entry of an earlier search goes first, whatever its depth;
+// among entries of the current search the shallowest (signed depth, earlier slot on a tie).
+TEST_F(HashTableTest, ReplacementInAFullBucket) {
+    const uint32_t b = 77;
+    uint64_t k[8];
+    for (int i = 0; i < 8; i++) k[i] = keyIn(b, uint64_t(i));
+
+    // Search 1 fills the bucket deep; search 2 rewrites three of the four shallowly.
+    for (int i = 0; i < 4; i++) hashStore(k[i], 20, i, BOUND_EXACT, 0x0100 + i);
+    hashNewSearch();
+    hashStore(k[0], 3, 0, BOUND_LOWER, 0);
+    hashStore(k[1], -2, 0, BOUND_LOWER, 0);
+    hashStore(k[3], 3, 0, BOUND_LOWER, 0);
+
+    // 1. The old deep entry goes before any current one.
+    hashStore(k[4], 1, 0, BOUND_UPPER, 0);
+    EXPECT_EQ(hashProbe(k[2]), nullptr);
+    ASSERT_NE(hashProbe(k[4]), nullptr);
+    EXPECT_EQ(hashProbe(k[4]), &hashTable.buckets[b].slot[2]);
+    EXPECT_EQ(hashProbe(k[4])->move, 0);  // a replacement writes the move even when it is 0
+
+    // 2. All current: depths 3, -2, 1, 3; the quiescence entry (-2) is the shallowest.
+    hashStore(k[5], 8, 0, BOUND_UPPER, 0x0204);
+    EXPECT_EQ(hashProbe(k[1]), nullptr);
+    EXPECT_EQ(hashProbe(k[5]), &hashTable.buckets[b].slot[1]);
+
+    // 3. Depths 3, 8, 1, 3: slot 2 goes; then 3, 8, 5, 3: the earlier of the two 3s.
+    hashStore(k[6], 5, 0, BOUND_UPPER, 0x0205);
+    EXPECT_EQ(hashProbe(k[6]), &hashTable.buckets[b].slot[2]);
+    hashStore(k[7], 4, 0, BOUND_UPPER, 0x0206);
+    EXPECT_EQ(hashProbe(k[7]), &hashTable.buckets[b].slot[0]);
+    EXPECT_EQ(hashProbe(k[0]), nullptr);
+    EXPECT_NE(hashProbe(k[3]), nullptr);
+
+    // Other buckets are untouched.
+    for (uint32_t other : {b - 1, b + 1})
+        for (auto& s : hashTable.buckets[other].slot) EXPECT_EQ(s.key, 0u);
+}
+
+TEST_F(HashTableTest, AgesWrapAndClearEmptiesTheTable) {
+    for (int i = 0; i < 300; i++) hashNewSearch();
+    EXPECT_EQ(hashTable.age, 300 & 255);
+    hashStore(99, 2, 1, BOUND_EXACT, 0x0105);
+    EXPECT_EQ(hashProbe(99)->age, 300 & 255);
+    hashClear();
+    EXPECT_EQ(hashTable.age, 0);
+    EXPECT_EQ(hashProbe(99), nullptr);
+}
+
+TEST_F(HashTableTest, WithoutBucketsNothingIsFoundOrStored) {
+    hashFree();
+    EXPECT_EQ(hashTable.buckets, nullptr);
+    hashClear();
+    hashNewSearch();
+    hashStore(99, 2, 1, BOUND_EXACT, 0x0105);
+    EXPECT_EQ(hashProbe(99), nullptr);
+    hashFree();  // a second release is harmless
+
+    HashTable off = hashInit(0);
+    EXPECT_EQ(off.buckets, nullptr);
+    hashTable = off;
+    hashStore(99, 2, 1, BOUND_EXACT, 0x0105);
+    EXPECT_EQ(hashProbe(99), nullptr);
+}
