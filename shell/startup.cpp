@@ -38,16 +38,11 @@ void enforceRanges() {
     if (settings.razor > 8) settings.razor = 8;
 }
 
-// Allocates the transposition table of hashMegabytes; without memory the
-// engine runs with the table off.
+// Allocates the transposition table of hashMegabytes; when memory is refused
+// (hashInit reports it) the engine runs with the table off.
 static void allocateHashTable() {
     hashTable = hashInit(settings.hashMegabytes);
-    if (!hashTable.buckets) {
-        fprintf(stderr, "Error: no memory for a %d MB hash table; running without one\n",
-                settings.hashMegabytes);
-        logPrintf("Hash table of %d MB could not be allocated\n", settings.hashMegabytes);
-        settings.hashMegabytes = 0;
-    }
+    if (!hashTable.buckets) settings.hashMegabytes = 0;
 }
 
 int engineMain(int argc, char** argv) {

@@ -1,7 +1,6 @@
 // The setoption command: Hash, Ponder and personalityFile.
 #include "uci/options.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,9 +24,7 @@ static void appendWord(char* text, int* n, int limit, const char* word) {
     text[*n] = 0;
 }
 
-// Megabytes from the leading decimal number of a value: 0 when none or
-// negative, at most MAX_HASH_MB.
-static int hashSizeFromValue(const char* value) {
+int hashOptionMegabytes(const char* value) {
     long v = strtol(value, nullptr, 10);
     if (v < 0) return 0;
     return v > MAX_HASH_MB ? MAX_HASH_MB : int(v);
@@ -44,9 +41,7 @@ static void setHashSize(int megabytes) {
             printf("info string Hash table size is now %d meg\n", megabytes);
             return;
         }
-        settings.hashMegabytes = 0;
-        printf("info string Hash table of %d meg could not be allocated\n", megabytes);
-        logPrintf("Hash table of %d meg could not be allocated\n", megabytes);
+        settings.hashMegabytes = 0;  // hashInit has reported the refusal
     }
     printf("info string Hash tables turned OFF\n");
     logPrintf("Hash tables turned off\n");
@@ -90,7 +85,7 @@ void setOptionCommand(char** words, int n, const char* raw) {
 
     // 2. The option of that name.
     if (strcmp(optionName, "hash") == 0) {
-        setHashSize(hashSizeFromValue(optionValue));
+        setHashSize(hashOptionMegabytes(optionValue));
     } else if (strcmp(optionName, "ponder") == 0) {
         ponderOption = strcmp(optionValue, "true") == 0;
         printf("ponder set %s\n", ponderOption ? "ON" : "OFF");

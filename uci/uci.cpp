@@ -234,9 +234,6 @@ static void positionCommand(char** words, int n) {
     fflush(stdout);
 }
 
-// Carries out the held commands in order; commands held by the searches they
-// start join the same queue.
-static void runHeldCommands();
 
 // Carries out one line; fresh: a line just read, whose transcript is logged here.
 static void runLine(const char* text, bool fresh) {
@@ -274,7 +271,7 @@ static void runLine(const char* text, bool fresh) {
         searchActive = 1;
         goCommand(words, n);
         searchActive = 0;
-        runHeldCommands();
+        uciRunHeld();
         break;
     case HASH_STOP:
         stopFlag = 1;
@@ -294,7 +291,9 @@ static void runLine(const char* text, bool fresh) {
     }
 }
 
-static void runHeldCommands() {
+// Commands held by the searches that held commands start join the same queue
+// and run from this loop, so the nesting never deepens.
+void uciRunHeld() {
     if (draining) return;
     draining = true;
     static char text[MAX_LINE + 1];

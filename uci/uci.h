@@ -21,6 +21,10 @@ extern const char* const VERSION_TEXT;
 void uciPoll();
 // Carries out one complete command line (used by uciPoll and by tests).
 void uciExecute(const char* line);
+// Carries out, in order, the position, go and setoption lines (and the set-up
+// of a first isready) held while a search ran; the go command calls it when
+// its search has ended.
+void uciRunHeld();
 // True once input has ended and every line read has been carried out.
 bool uciInputDone();
 

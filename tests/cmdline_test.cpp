@@ -1,0 +1,167 @@
+// Command-line parser, its messages, the usage text and the range enforcement.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "search/search.h"
+#include "shell/cmdline.h"
+#include "shell/settings.h"
+#include "shell/startup.h"
+
+namespace {
+
+// Runs parseOptions over the engine's table; returns the result, stderr in *err.
+int parseArgs(const std::vector<std::string>& args, std::string* err = nullptr,
+              const CmdOption* table = commandLineOptions) {
+    std::vector<std::string> storage = {"vesk"};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : storage) argv.push_back(&s[0]);
+    argv.push_back(nullptr);
+    testing::internal::CaptureStderr();
+    int r = parseOptions(int(storage.size()), argv.data(), table);
+    std::string text = testing::internal::GetCapturedStderr();
+    if (err) *err = text;
+    return r;
+}
+
+class CmdLine : public testing::Test {
+protected:
+    void SetUp() override {
+        resetSettings();
+        savedFutility = futilityDepth;
+        savedLmp = lmpDepth;
+    }
+    void TearDown() override {
+        resetSettings();
+        futilityDepth = savedFutility;
+        lmpDepth = savedLmp;
+    }
+    int savedFutility = 0, savedLmp = 0;
+};
+
+}  // namespace
+
+TEST_F(CmdLine, ErrorsNameTheArgument) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"-log"}, "Error.  No argument.\n"},
+        {{"-cpu", "1", "-razor"}, "Error.  No argument.\n"},
+        {{"vesk.log"}, "Error in command line processing.  option expected at argument 1\n"},
+        {{"-cpu", "1", "word"}, "Error in command line processing.  option expected at argument 3\n"},
+        {{"-lmr", "1"}, "Error. option -lmr not found.\n"},
+        {{"-ckq", "0"}, "Error. option -ckq not found.\n"},
+        {{"-nmp", "1"}, "Error. option -nmp not found.\n"},
+        {{"--log", "x"}, "Error. option --log not found.\n"},
+        {{"-"}, "Error. option - not found.\n"},
+        {{"-report", "-omtx", "3"}, "Error. option -omtx not found.\n"},
+    };
+    for (auto& c : cases) {
+        resetSettings();
+        std::string err;
+        EXPECT_EQ(parseArgs(c.args, &err), 1) << c.message;
+        EXPECT_EQ(err, c.message);
+    }
+}
+
+TEST_F(CmdLine, ValuesReachTheirSettings) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* log;
+        int cpu, omt, razor, report, hd1, hd2, help;
+    } cases[] = {
+        {{}, "", 0, 0, 0, 0, 10, 14, 0},
+        {{"-razor", "abc"}, "", 0, 0, 0, 0, 10, 14, 0},
+        {{"-razor", "5x"}, "", 0, 0, 5, 0, 10, 14, 0},
+        {{"-report", "-cpu", "1"}, "", 1, 0, 0, 1, 10, 14, 0},
+        {{"-hd1", "8", "-hd2", "12"}, "", 0, 0, 0, 0, 8, 12, 0},
+        {{"-hd2", "12"}, "", 0, 0, 0, 0, 10, 12, 0},
+        {{"-omt", "3"}, "", 0, 3, 0, 0, 10, 14, 0},
+        {{"-LOG", "a.log", "-Log", "b.log"}, "b.log", 0, 0, 0, 0, 10, 14, 0},
+        {{"-help", "-HELP"}, "", 0, 0, 0, 0, 10, 14, 1},
+        {{"-cpu", "99999999999999999999"}, "", 2147483647, 0, 0, 0, 10, 14, 0},
+    };
+    for (auto& c : cases) {
+        resetSettings();
+        ASSERT_EQ(parseArgs(c.args), 0);
+        EXPECT_STREQ(settings.log, c.log);
+        EXPECT_EQ(settings.cpu, c.cpu);
+        EXPECT_EQ(settings.omt, c.omt);
+        EXPECT_EQ(settings.razor, c.razor);
+        EXPECT_EQ(settings.report, c.report);
+        EXPECT_EQ(settings.hd1, c.hd1);
+        EXPECT_EQ(settings.hd2, c.hd2);
+        EXPECT_EQ(settings.help, c.help);
+        EXPECT_EQ(settings.hashMegabytes, 32);
+    }
+}
+
+TEST_F(CmdLine, ValuesReadBeforeAnErrorStay) {
+    EXPECT_EQ(parseArgs({"-razor", "5", "-bad"}), 1);
+    EXPECT_EQ(settings.razor, 5);
+}
+
+// A log name of any length is cut to the capacity of its setting.
+TEST_F(CmdLine, LongLogNameNeverOverruns) {
+    std::string name(5000, 'n');
+    ASSERT_EQ(parseArgs({"-log", name, "-cpu", "1"}), 0);
+    EXPECT_EQ(strlen(settings.log), sizeof settings.log - 1);
+    EXPECT_EQ(std::string(settings.log), name.substr(0, sizeof settings.log - 1));
+    EXPECT_EQ(settings.cpu, 1);
+    EXPECT_EQ(settings.hd1, 10);
+}
+
+TEST_F(CmdLine, OtherKindsOfRows) {
+    double real = 0;
+    int count = 0;
+    char text[4] = "";
+    const CmdOption table[] = {
+        {"x", &real, CMD_DOUBLE, 0}, {"z", nullptr, CMD_NONE, 0}, {"t", text, CMD_TEXT, sizeof text},
+        {"bad", &count, 5, 0},       {"", nullptr, CMD_NONE, 0},
+    };
+    EXPECT_EQ(parseArgs({"-z", "-x", "2.5e1", "-t", "abcdef"}, nullptr, table), 0);
+    EXPECT_EQ(real, 25.0);
+    EXPECT_STREQ(text, "abc");
+    std::string err;
+    EXPECT_EQ(parseArgs({"-bad"}, &err, table), 1);
+    EXPECT_EQ(err, "Error.  Do not understand command line switch.");
+}
+
+TEST_F(CmdLine, RangesAreEnforced) {
+    struct Case {
+        int razorIn, futilityIn, lmpIn, razor, futility, lmp;
+    } cases[] = {
+        {20, 12, 6, 8, 12, 6}, {5, 12, 6, 5, 12, 6}, {8, 20, 30, 8, 14, 14},
+        {0, 1, 14, 0, 0, 14},  {0, 2, 0, 0, 2, 0},
+    };
+    for (auto& c : cases) {
+        settings.razor = c.razorIn;
+        futilityDepth = c.futilityIn;
+        lmpDepth = c.lmpIn;
+        enforceRanges();
+        EXPECT_EQ(settings.razor, c.razor);
+        EXPECT_EQ(futilityDepth, c.futility);
+        EXPECT_EQ(lmpDepth, c.lmp);
+    }
+    ASSERT_EQ(parseArgs({"-razor", "20"}), 0);
+    enforceRanges();
+    EXPECT_EQ(settings.razor, 8);
+}
+
+TEST_F(CmdLine, UsageText) {
+    testing::internal::CaptureStderr();
+    printUsage("prog");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "\nusage: prog {options} \n\n"
+              "  -log FILE      log file name\n"
+              "  -cpu {0|1}     cpu time?\n"
+              "  -help          display this help message\n"
+              "  -lmr {1|0}     use late move reductions\n"
+              "  -ckq {1|0}     use checks in quies\n"
+              "  -nmp {1|0}     use null move pruning\n"
+              "\n");
+}

@@ -1,0 +1,84 @@
+// The log writer and the clock.
+#include <gtest/gtest.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "shell/clock.h"
+#include "shell/log.h"
+#include "tests/support.h"
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Opens a log in a fresh directory and closes it again afterwards.
+class LogFile : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = makeTempDir("log_test");
+        path = dir + "/engine.log";
+    }
+    void TearDown() override {
+        if (logFile) fclose(logFile);
+        logFile = nullptr;
+    }
+    std::string dir, path;
+};
+
+}  // namespace
+
+TEST_F(LogFile, AppendsAfterExistingContent) {
+    std::ofstream(path) << "previous run\n";
+    openLog(path.c_str());
+    ASSERT_NE(logFile, nullptr);
+    logPrintf("uci -> %s\n", "isready\n");
+    logPrintf("Ponder set to %d\n", 1);
+    EXPECT_EQ(readFile(path), "previous run\nuci -> isready\n\nPonder set to 1\n");
+}
+
+TEST_F(LogFile, LongMessageIsCutTo8191Characters) {
+    openLog(path.c_str());
+    ASSERT_NE(logFile, nullptr);
+    std::string big(29999, 'x');
+    logPrintf("uci -> %s\n", big.c_str());
+    std::string text = readFile(path);
+    EXPECT_EQ(text.size(), 8191u);
+    EXPECT_EQ(text.substr(0, 7), "uci -> ");
+}
+
+TEST_F(LogFile, UnopenableNameLeavesNoLog) {
+    openLog((dir + "/missing/dir/engine.log").c_str());
+    EXPECT_EQ(logFile, nullptr);
+    logPrintf("nothing %d\n", 1);  // must be harmless
+    EXPECT_EQ(readFile(path), "");
+}
+
+TEST(Clock, WallClockInMilliseconds) {
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    double before = tv.tv_sec + tv.tv_usec * 1e-6;
+    double r = readClock(0);
+    EXPECT_NEAR(r, before, 0.5);
+    EXPECT_NEAR(r * 1000, std::round(r * 1000), 1e-3);
+}
+
+// Sleeping advances the wall clock but not the process CPU clock.
+TEST(Clock, CpuClockIgnoresSleep) {
+    double wall0 = readClock(0), cpu0 = readClock(1);
+    usleep(100000);
+    double wall1 = readClock(0), cpu1 = readClock(1);
+    EXPECT_GE(wall1 - wall0, 0.09);
+    EXPECT_LT(cpu1 - cpu0, 0.05);
+    EXPECT_GE(cpu1, cpu0);
+    EXPECT_NEAR(cpu1 * 1000, std::round(cpu1 * 1000), 1e-3);
+}
