@@ -1,6 +1,232 @@
-// STUB: replaced by the book report.
+// Opening book: loading the record array, probing it, the negamax walk through
+// its searched positions and the -report listing of the start position's moves.
 #include "book/book.h"
-Book bookLoad(const char*) { return Book{nullptr, 0}; }
-size_t bookLookup(const Book&, uint64_t) { return 0; }
-int bookSearch(const Book&, const Position&, PvLine&) { return -32001; }
-int bookReport(const char*) { return 255; }
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "board/fen.h"
+#include "gen/make.h"
+#include "gen/staged.h"
+#include "search/iterate.h"
+
+namespace {
+
+// Keys of the positions on the line being walked, the walk's root first. A line
+// holds at most 63 moves, so at most 64 positions.
+struct BookPath {
+    uint64_t keys[64];
+    int n;
+};
+
+// Unsigned little-endian value of the bytes p[0, width).
+uint64_t readLittleEndian(const unsigned char* p, int width) {
+    uint64_t v = 0;
+    for (int i = width - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+// The record stored in 16 file bytes, field by field.
+BookRecord decodeRecord(const unsigned char* p) {
+    BookRecord r;
+    r.key = readLittleEndian(p, 8);
+    r.score = int16_t(uint16_t(readLittleEndian(p + 8, 2)));
+    r.depth = uint16_t(readLittleEndian(p + 10, 2));
+    r.used = int16_t(uint16_t(readLittleEndian(p + 12, 2)));
+    r.reserved = uint16_t(readLittleEndian(p + 14, 2));
+    return r;
+}
+
+bool onPath(const BookPath& path, uint64_t key) {
+    for (int i = 0; i < path.n; ++i)
+        if (path.keys[i] == key) return true;
+    return false;
+}
+
+// Negamax below pos, whose key is the last one of path. The line may hold at most
+// 64 - path.n moves, so that the whole line from the walk's root fits a PvLine;
+// where it is full the position counts as having no continuation.
+int searchBook(const Book& book, const Position& pos, PvLine& line, BookPath& path) {
+    // 1. No continuation yet
+    int best = BOOK_NO_SCORE;
+    line.m[0] = 0;
+    const int room = 64 - path.n;
+    if (room <= 0) return best;
+
+    // 2. Legal moves in generator order into searched book positions off the line
+    MoveGen g;
+    initMoveGen(g, pos, 0, 0, 0, 0);
+    const int k = sideToMove(pos);
+    Position child;
+    PvLine childLine;
+    for (Move m = nextMove(g); m != 0; m = nextMove(g)) {
+        make(pos, child, m);
+        if (kingAttacked(child, k)) {
+            --nodeCount;
+            continue;
+        }
+        const BookRecord* rec = bookSearched(book, child.key);
+        if (!rec || onPath(path, child.key)) continue;
+
+        // 3. The child's own walk, or its stored score where the walk ends
+        path.keys[path.n++] = child.key;
+        const int r = searchBook(book, child, childLine, path);
+        --path.n;
+        const int v = r == BOOK_NO_SCORE ? -rec->score : -r;
+
+        // 4. A better move: it and the child's line
+        if (v > best) {
+            best = v;
+            line.m[0] = m;
+            int i = 0;
+            for (; i < room - 1 && childLine.m[i]; ++i) line.m[i + 1] = childLine.m[i];
+            line.m[i + 1] = 0;
+        }
+    }
+    return best;
+}
+
+// One move of the start position with its score and line text.
+struct ReportLine {
+    int score;
+    char text[64 * 6 + 8];
+};
+
+}  // namespace
+
+// Reads the whole file in one read; any size of whole records is accepted.
+Book bookLoad(const char* name) {
+    Book book{nullptr, 0};
+
+    // 1. Size from the file system; only whole records count
+    struct stat st;
+    if (!name || stat(name, &st) != 0 || st.st_size < BOOK_RECORD_BYTES) return book;
+    const uint64_t count = uint64_t(st.st_size) / BOOK_RECORD_BYTES;
+    if (count > SIZE_MAX / BOOK_RECORD_BYTES) return book;
+    auto* records = static_cast<BookRecord*>(std::malloc(size_t(count) * BOOK_RECORD_BYTES));
+    if (!records) return book;
+
+    // 2. One read; a file that shrank since stat keeps the records read
+    FILE* f = std::fopen(name, "rb");
+    size_t got = 0;
+    if (f) {
+        got = std::fread(records, BOOK_RECORD_BYTES, size_t(count), f);
+        std::fclose(f);
+    }
+    if (got == 0) {
+        std::free(records);
+        return book;
+    }
+
+    // 3. Decode in place from the file's byte order
+    auto* bytes = reinterpret_cast<unsigned char*>(records);
+    for (size_t i = 0; i < got; ++i) {
+        unsigned char raw[BOOK_RECORD_BYTES];
+        std::memcpy(raw, bytes + i * BOOK_RECORD_BYTES, BOOK_RECORD_BYTES);
+        records[i] = decodeRecord(raw);
+    }
+    book.records = records;
+    book.count = got;
+    return book;
+}
+
+void bookFree(Book& book) {
+    std::free(book.records);
+    book.records = nullptr;
+    book.count = 0;
+}
+
+// Linear probe from key % count; stops after one round of a table without free slots.
+size_t bookLookup(const Book& book, uint64_t key) {
+    if (book.count == 0) return 0;
+    size_t slot = size_t(key % book.count);
+    for (size_t i = 0; i < book.count; ++i) {
+        const BookRecord& r = book.records[slot];
+        if (r.used == 0 || r.key == key) return slot;
+        if (++slot == book.count) slot = 0;
+    }
+    return book.count;
+}
+
+const BookRecord* bookSearched(const Book& book, uint64_t key) {
+    const size_t slot = bookLookup(book, key);
+    if (slot >= book.count) return nullptr;
+    const BookRecord& r = book.records[slot];
+    return r.used != 0 && r.key == key && r.depth != 0 ? &r : nullptr;
+}
+
+int bookSearch(const Book& book, const Position& pos, PvLine& line) {
+    BookPath path;
+    path.keys[0] = pos.key;
+    path.n = 1;
+    return searchBook(book, pos, line, path);
+}
+
+// Counts, then every start-position move into the book, best first.
+int bookReport(const char* name) {
+    // 1. Load; a missing or empty book ends silently with status 255
+    Book book = bookLoad(name);
+    if (!book.records) return 255;
+
+    // 2. Slots in use and, among them, the searched ones
+    int size = 0, searched = 0;
+    for (size_t i = 0; i < book.count; ++i) {
+        if (book.records[i].used == 0) continue;
+        ++size;
+        if (book.records[i].depth != 0) ++searched;
+    }
+    std::printf("   Total book size: %8d\n", size);
+    std::printf("Positions searched: %8d\n\n", searched);
+
+    // 3. The start position
+    Position root{};
+    readFen(root, "");
+
+    // 4. Each legal move into a searched book position, with its walk
+    std::vector<ReportLine> lines;
+    MoveGen g;
+    initMoveGen(g, root, 0, 0, 0, 0);
+    const int k = sideToMove(root);
+    Position child;
+    PvLine childLine, line;
+    BookPath path;
+    for (Move m = nextMove(g); m != 0; m = nextMove(g)) {
+        make(root, child, m);
+        if (kingAttacked(child, k)) {
+            --nodeCount;
+            continue;
+        }
+        const BookRecord* rec = bookSearched(book, child.key);
+        if (!rec || child.key == root.key) continue;
+        path.keys[0] = root.key;
+        path.keys[1] = child.key;
+        path.n = 2;
+        const int r = searchBook(book, child, childLine, path);
+        ReportLine out;
+        out.score = r == BOOK_NO_SCORE ? -rec->score : -r;
+        line.m[0] = m;
+        int i = 0;
+        for (; i < 62 && childLine.m[i]; ++i) line.m[i + 1] = childLine.m[i];
+        line.m[i + 1] = 0;
+        lineToText(line, out.text);
+        lines.push_back(out);
+    }
+
+    // 5. Exchange sort, highest score first
+    const int n = int(lines.size());
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = j + 1; i < n; ++i)
+            if (lines[j].score < lines[i].score) std::swap(lines[j], lines[i]);
+
+    // 6. The listing
+    for (const ReportLine& l : lines) std::printf("%5d  %s\n", l.score, l.text);
+    std::fflush(stdout);
+    bookFree(book);
+    return 0;
+}
