@@ -2,6 +2,7 @@
 // the loader's reports, and the tables it rebuilds.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,8 +12,11 @@
 #include <vector>
 
 #include "board/packed.h"
+#include "eval/evaluate.h"
 #include "eval/params.h"
+#include "eval/pawns.h"
 #include "eval/tables.h"
+#include "search/tt.h"
 #include "tests/support.h"
 
 namespace {
@@ -217,6 +221,25 @@ TEST_F(Personality, ShippedDefaultFileReproducesBuiltInTables) {
     EXPECT_EQ(evalParams[P_NVAL], defaultParams[P_NVAL]);
 }
 
+TEST_F(Personality, LoadEmptiesEveryCache) {
+    HashTable saved = hashTable;
+    hashTable = hashInit(1);
+    ASSERT_NE(hashTable.buckets, nullptr);
+    hashClear();
+    hashStore(0x1234567890abcdefULL, 10, 55, BOUND_EXACT, makeMove(E2, E4));
+    ASSERT_NE(hashProbe(0x1234567890abcdefULL), nullptr);
+    pawnCache[17].key = 99;
+    evalCache[17].key = 99;
+
+    load(writeFile("pawn.txt", "pval 900 1200\n"));
+    EXPECT_EQ(hashProbe(0x1234567890abcdefULL), nullptr);
+    EXPECT_EQ(pawnCache[17].key, 0u);
+    EXPECT_EQ(evalCache[17].key, 0u);
+
+    hashFree();
+    hashTable = saved;
+}
+
 TEST_F(Personality, LineFormat) {
     struct Case {
         const char* line;
@@ -259,6 +282,18 @@ TEST_F(Personality, LineFormat) {
     for (int i : {P_PVAL, P_NMOB, P_BMOB}) EXPECT_EQ(evalParams[i], 0u) << paramNames[i];
 }
 
+TEST_F(Personality, ExtremeValuesWrapInsteadOfOverflowing) {
+    std::string text;
+    for (int i = 0; i < PARAM_COUNT; i++) text += std::string(paramNames[i]) + " 1073741823 -1073741824\n";
+    EXPECT_EQ(load(writeFile("extreme.txt", text)), changedLine(43));
+    EXPECT_EQ(tempoBonus[24], 1073741823);
+    EXPECT_EQ(tempoBonus[0], -1073741823);  // -1073741824 + 0.5, truncated toward zero
+    EXPECT_EQ(deltaValue[queen], 107374182);
+    for (int t = pawn; t <= king; t++)
+        for (int s = 0; s < 64; s++)
+            EXPECT_EQ(pieceSquare[black][t][s ^ 56], packedSub(0, pieceSquare[white][t][s])) << t << " " << s;
+}
+
 TEST_F(Personality, LongLinesAreReadInPiecesOf1022Characters) {
     // The piece after the first 1022 characters is a line of its own; a line of
     // exactly 1022 characters is read whole.
@@ -291,11 +326,30 @@ TEST_F(Personality, PathThatCannotBeReadKeepsCurrentPersonality) {
 TEST_F(Personality, FileWithoutReadPermissionKeepsCurrentPersonality) {
     std::string locked = writeFile("locked.txt", "nmob 1 1\n");
     ASSERT_EQ(chmod(locked.c_str(), 0), 0);
-    if (access(locked.c_str(), R_OK) == 0) GTEST_SKIP() << "this user can read any file";
-    std::string output = load(locked);
-    EXPECT_EQ(output.rfind("info string ", 0), 0u) << output;
-    EXPECT_NE(output.find(locked), std::string::npos) << output;
-    EXPECT_EQ(evalState(), builtIn);
+    // Returns 0 when the load reports the path and changes nothing.
+    auto check = [&]() {
+        std::string output = load(locked);
+        bool reported = output.rfind("info string personalityFile " + locked, 0) == 0 &&
+                        output.find("does not exist") == std::string::npos;
+        return reported && evalState() == builtIn ? 0 : 1;
+    };
+    if (access(locked.c_str(), R_OK) != 0) {
+        EXPECT_EQ(check(), 0);
+        return;
+    }
+    // The superuser reads every file: try it as an unprivileged user in a child.
+    if (geteuid() != 0) GTEST_SKIP() << "this user can read a file without read permission";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0 || access(locked.c_str(), R_OK) == 0) _exit(2);
+        _exit(check());
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot drop to an unprivileged user";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the load changed the personality or did not report " << locked;
 }
 
 TEST_F(Personality, TablesAreTheSameOnEveryWordSize) {

@@ -1,13 +1,13 @@
 // Evaluation tables built from the default parameters, and the from-scratch psq and phase.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "board/packed.h"
 #include "eval/params.h"
 #include "eval/tables.h"
+#include "tests/support.h"
 
 namespace {
 
@@ -21,29 +21,9 @@ void expectPacked(PackedScore actual, Pair expected, const std::string& where) {
     EXPECT_EQ(actual & 0x8000000080000000ULL, 0u) << where << " (sign bits 31 and 63 clear)";
 }
 
-// Position from a FEN placement field, with psq and phase from the tables.
-Position positionFromPlacement(const char* placement) {
-    Position p{};
-    const char* letters = "-pnbrqk";
-    int rank = 7, file = 0;
-    for (const char* c = placement; *c; c++) {
-        if (*c == '/') {
-            rank--;
-            file = 0;
-        } else if (*c >= '1' && *c <= '8') {
-            file += *c - '0';
-        } else {
-            int colour = (*c >= 'a') ? black : white;
-            char lower = char(colour == white ? *c - 'A' + 'a' : *c);
-            int type = int(std::strchr(letters, lower) - letters);
-            int s = rank * 8 + file++;
-            p.pieces[colour][type] |= bit(s);
-            p.pieces[colour][0] |= bit(s);
-        }
-    }
-    p.psq = fullPsq(p);
-    p.phase = fullPhase(p);
-    return p;
+// Position from a placement field, white to move, nothing else set.
+Position positionFromPlacement(const std::string& placement) {
+    return positionFromFen(placement + " w - - 0 1");
 }
 
 // The same placement with colours swapped and ranks mirrored.
@@ -213,8 +193,7 @@ TEST(EvalTables, PieceSquareIsColourSymmetric) {
 }
 
 TEST(EvalTables, FullPsqAndPhase) {
-    const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
-    Position p = positionFromPlacement(start.c_str());
+    Position p = positionFromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     EXPECT_EQ(p.psq, 0u);
     EXPECT_EQ(p.phase, 24);
 
@@ -237,7 +216,7 @@ TEST(EvalTables, FullPsqAndPhase) {
     };
     for (const char* placement : placements) {
         Position a = positionFromPlacement(placement);
-        Position b = positionFromPlacement(flippedPlacement(placement).c_str());
+        Position b = positionFromPlacement(flippedPlacement(placement));
         EXPECT_EQ(b.psq, packedSub(0, a.psq)) << placement;
         EXPECT_EQ(a.phase, b.phase) << placement;
     }
