@@ -1,0 +1,252 @@
+// Companion program for engine testers: perft and divide counts, the static
+// evaluation and the exchange value of positions given as FEN, read exactly as
+// the engine reads them.
+#include <sys/time.h>
+
+#include <cctype>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "board/attacks.h"
+#include "board/fen.h"
+#include "board/keys.h"
+#include "eval/evaluate.h"
+#include "eval/kpk.h"
+#include "eval/pawns.h"
+#include "eval/tables.h"
+#include "gen/make.h"
+#include "gen/movegen.h"
+#include "gen/see.h"
+#include "search/search.h"
+
+namespace {
+
+constexpr int EXIT_REFUSED = 1;  // some input was refused
+constexpr int EXIT_USAGE = 2;    // bad command line
+constexpr int MAX_DEPTH = 30;
+constexpr int FEN_COPY = 254;    // readFen reads no further
+
+const char* const USAGE =
+    "usage: vesk-tool perft DEPTH [FEN]\n"
+    "       vesk-tool divide DEPTH [FEN]\n"
+    "       vesk-tool eval [FEN]...\n"
+    "       vesk-tool see [FEN] MOVE\n"
+    "\n"
+    "  perft   number of legal move sequences of DEPTH plies (0-30), every promotion counted\n"
+    "  divide  that number below each legal root move (\"e2e4: 20\"), then \"total: N\" (DEPTH 1-30)\n"
+    "  eval    static evaluation in centipawns for the side to move, one line per position,\n"
+    "          each from empty caches; without FEN arguments one FEN per line of standard input\n"
+    "          (blank lines skipped)\n"
+    "  see     exchange value in pawns of MOVE (coordinate notation, e.g. e4d5 or e7e8q), a\n"
+    "          generated move of the position, for the side to move\n"
+    "\n"
+    "For perft and divide the FEN is every word after DEPTH, for see every word before MOVE,\n"
+    "quoted as one argument or not; without them the start position is used. For eval each\n"
+    "argument is one FEN: quote it. Time and speed go to standard error.\n"
+    "A FEN the engine would refuse (a side to move other than w or b, a missing or extra\n"
+    "king, more material than a game can reach, the side not to move in check) is reported\n"
+    "on standard error and skipped. Exit status: 0 done, 1 an input refused, 2 bad command line.\n";
+
+int usage() {
+    std::fputs(USAGE, stderr);
+    return EXIT_USAGE;
+}
+
+double wallClock() {
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    return double(tv.tv_sec) + double(tv.tv_usec) * 1e-6;
+}
+
+// Builds every table as the engine's start-up does.
+void initTables() {
+    initLmrTable();
+    initAttacks();
+    initKeys();
+    initEval();
+    initKpk();
+}
+
+// True when readFen accepts the side-to-move field of text (it ends the process
+// on any other); it reads the character after the first space of its cut copy.
+bool sideFieldValid(const char* text) {
+    if (!*text) return true;  // the start position
+    const size_t len = strnlen(text, FEN_COPY);
+    const char* space = static_cast<const char*>(std::memchr(text, ' ', len));
+    if (!space || space + 1 >= text + len) return false;
+    return space[1] == 'w' || space[1] == 'b';
+}
+
+// Sets pos up from text as a search root (psq and phase computed); on refusal
+// writes the error line and returns false.
+bool setUp(const std::string& text, Position& pos) {
+    const char* reason = nullptr;
+    if (!sideFieldValid(text.c_str())) {
+        reason = "the side to move is not w or b";
+    } else {
+        pos = Position{};
+        readFen(pos, text.c_str());
+        reason = unsafePositionReason(pos);
+        if (!*reason) reason = nullptr;
+    }
+    if (reason) {
+        std::fprintf(stderr, "vesk-tool: refused FEN \"%s\": %s\n", text.c_str(), reason);
+        return false;
+    }
+    pos.psq = fullPsq(pos);
+    pos.phase = fullPhase(pos);
+    return true;
+}
+
+std::string joinWords(char** words, int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) {
+        if (i) s += ' ';
+        s += words[i];
+    }
+    return s;
+}
+
+// DEPTH argument in [low, MAX_DEPTH]; -1 when it is not one.
+int parseDepth(const char* text, int low) {
+    char* end = nullptr;
+    const long d = std::strtol(text, &end, 10);
+    if (end == text || *end || d < low || d > MAX_DEPTH) return -1;
+    return int(d);
+}
+
+// Legal move sequences of depth plies below pos.
+uint64_t perft(const Position& pos, int depth) {
+    if (depth == 0) return 1;
+    Move moves[MAX_MOVES * 4];
+    const int n = genAllMoves(pos, moves);
+    const int k = sideToMove(pos);
+    uint64_t total = 0;
+    Position child;
+    for (int i = 0; i < n; ++i) {
+        make(pos, child, moves[i]);
+        if (kingAttacked(child, k)) continue;
+        total += depth == 1 ? 1 : perft(child, depth - 1);
+    }
+    return total;
+}
+
+void reportSpeed(uint64_t nodes, double start) {
+    const double seconds = wallClock() - start;
+    std::fprintf(stderr, "time %.3f s, %.0f nodes per second\n", seconds,
+                 seconds > 0 ? double(nodes) / seconds : 0.0);
+}
+
+// perft / divide DEPTH [FEN]
+int runPerft(int argc, char** argv, bool divide) {
+    if (argc < 3) return usage();
+    const int depth = parseDepth(argv[2], divide ? 1 : 0);
+    if (depth < 0) return usage();
+    Position pos;
+    if (!setUp(joinWords(argv + 3, argc - 3), pos)) return EXIT_REFUSED;
+
+    const double start = wallClock();
+    uint64_t total = 0;
+    if (!divide) {
+        total = perft(pos, depth);
+        std::printf("%" PRIu64 "\n", total);
+    } else {
+        Move moves[MAX_MOVES * 4];
+        const int n = genAllMoves(pos, moves);
+        const int k = sideToMove(pos);
+        Position child;
+        for (int i = 0; i < n; ++i) {
+            make(pos, child, moves[i]);
+            if (kingAttacked(child, k)) continue;
+            const uint64_t count = perft(child, depth - 1);
+            char text[8];
+            moveToText(moves[i], text);
+            std::printf("%s: %" PRIu64 "\n", text, count);
+            total += count;
+        }
+        std::printf("total: %" PRIu64 "\n", total);
+    }
+    std::fflush(stdout);
+    reportSpeed(total, start);
+    return 0;
+}
+
+// One evaluation line; false when the FEN was refused.
+bool evalOne(const std::string& fen) {
+    Position pos;
+    if (!setUp(fen, pos)) return false;
+    clearPawnCache();
+    clearEvalCache();
+    std::printf("%d\n", evaluate(pos));
+    std::fflush(stdout);
+    return true;
+}
+
+// The next line of standard input without its line end; false at the end.
+bool readLine(std::string& line) {
+    line.clear();
+    int c;
+    while ((c = std::getchar()) != EOF && c != '\n') line += char(c);
+    if (c == EOF && line.empty()) return false;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+        line.pop_back();
+    return true;
+}
+
+// eval [FEN]...
+int runEval(int argc, char** argv) {
+    bool refused = false;
+    if (argc > 2) {
+        for (int i = 2; i < argc; ++i) refused |= !evalOne(argv[i]);
+    } else {
+        std::string line;
+        while (readLine(line)) {
+            const size_t first = line.find_first_not_of(" \t");
+            if (first == std::string::npos) continue;
+            refused |= !evalOne(line.substr(first));
+        }
+    }
+    return refused ? EXIT_REFUSED : 0;
+}
+
+// see [FEN] MOVE
+int runSee(int argc, char** argv) {
+    if (argc < 3) return usage();
+    Position pos;
+    if (!setUp(joinWords(argv + 2, argc - 3), pos)) return EXIT_REFUSED;
+    const char* wanted = argv[argc - 1];
+    Move moves[MAX_MOVES * 4];
+    const int n = genAllMoves(pos, moves);
+    for (int i = 0; i < n; ++i) {
+        char text[8];
+        moveToText(moves[i], text);
+        int j = 0;
+        while (text[j] && char(std::tolower((unsigned char)wanted[j])) == text[j]) ++j;
+        if (text[j] || wanted[j]) continue;
+        std::printf("%d\n", see(pos, moves[i], 0));
+        return 0;
+    }
+    std::fprintf(stderr, "vesk-tool: \"%s\" is not a move of this position\n", wanted);
+    return EXIT_REFUSED;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    const std::string command = argv[1];
+    if (command == "help" || command == "-h" || command == "--help") {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    initTables();
+    if (command == "perft") return runPerft(argc, argv, false);
+    if (command == "divide") return runPerft(argc, argv, true);
+    if (command == "eval") return runEval(argc, argv);
+    if (command == "see") return runSee(argc, argv);
+    std::fprintf(stderr, "vesk-tool: unknown command \"%s\"\n", argv[1]);
+    return usage();
+}
