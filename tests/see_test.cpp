@@ -1,0 +1,100 @@
+// Static exchange evaluation: values, recapture order, x-rays and stop rules.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gen/see.h"
+#include "tests/support.h"
+
+namespace {
+
+int squareOf(const char* t) { return (t[0] - 'a') + 8 * (t[1] - '1'); }
+
+Move moveOf(const char* text) { return makeMove(squareOf(text), squareOf(text + 2)); }
+
+// The same position with colours swapped and the board turned upside down.
+Position colourFlipped(const Position& p) {
+    Position f = p;
+    for (int k = 0; k < 2; k++)
+        for (int t = 0; t < 7; t++) f.pieces[k][t] = __builtin_bswap64(p.pieces[k ^ 1][t]);
+    f.ctm = p.ctm ^ 1;
+    return f;
+}
+
+Move flippedMove(Move m) { return makeMove(moveFrom(m) ^ 56, moveTo(m) ^ 56); }
+
+// The side not to move is the mover: same position, other side to move.
+Position otherSideToMove(const Position& p) {
+    Position f = p;
+    f.ctm ^= 1;
+    return f;
+}
+
+struct SeeCase {
+    const char* name;
+    const char* fen;  // white to move, white makes the move
+    const char* move;
+    bool threat;      // seeThreat instead of see
+    int expected;
+};
+
+const SeeCase seeCases[] = {
+    {"PawnTakesUndefendedKnight", "4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1", "e4d5", false, 3},
+    {"KnightTakesPawnDefendedByPawn", "4k3/8/4p3/3p4/8/2N5/8/4K3 w - - 0 1", "c3d5", false, -2},
+    {"QueenTakesPawnDefendedByPawn", "4k3/8/4p3/3p4/8/8/8/3QK3 w - - 0 1", "d1d5", false, -8},
+    // The rook behind the queen recaptures the knight.
+    {"QueenWithRookBehindTakesPawnDefendedByKnight", "4k3/8/5n2/3p4/8/3Q4/8/3RK3 w - - 0 1", "d3d5",
+     false, -5},
+    // The rear rook becomes usable once the front rook has moved.
+    {"DoubledRooksTakePawnDefendedByKnight", "4k3/8/5n2/3p4/8/8/3R4/3RK3 w - - 0 1", "d2d5", false,
+     -1},
+    {"QuietMoveToUnattackedSquare", "4k3/8/8/8/8/8/8/4K1N1 w - - 0 1", "g1f3", false, 0},
+    {"KnightMovesIntoPawnAttack", "4k3/8/8/8/4p3/8/8/4K1N1 w - - 0 1", "g1f3", false, -3},
+    {"KnightMovesIntoPawnAttackDefended", "4k3/8/8/8/4p3/8/6P1/4K1N1 w - - 0 1", "g1f3", false, -2},
+    // The threat table: a pawn attacked by an undefended knight loses 2.
+    {"ThreatPawnOwnSquareAttackedByKnight", "4k3/8/5n2/8/4P3/8/8/4K3 w - - 0 1", "e4e4", true, -2},
+    {"ThreatKnightOwnSquareAttackedByPawn", "4k3/8/8/4p3/3N4/8/8/4K3 w - - 0 1", "d4d4", true, -6},
+    {"ThreatKnightOwnSquareDefendedAttackedByPawn", "4k3/8/8/4p3/3N4/4P3/8/4K3 w - - 0 1", "d4d4",
+     true, -5},
+    {"OwnSquareNotAttacked", "4k3/8/8/8/3N4/8/8/4K3 w - - 0 1", "d4d4", false, 0},
+    // A king defends: the queen may not take twice.
+    {"KingRecapturesQueen", "8/8/4k3/3p4/8/8/8/3QK3 w - - 0 1", "d1d5", false, -8},
+    {"KingCannotRecaptureDefendedRook", "8/8/4k3/3p4/8/1B6/8/3RK3 w - - 0 1", "d1d5", false, 1},
+    // A recapturing queen counts 10, not 9.
+    {"QueenRecapturesKingAndIsTaken", "3qk3/8/8/3p4/4K3/8/8/3R4 w - - 0 1", "e4d5", false, -988},
+    // The queen behind the bishop keeps the defender from recapturing.
+    {"QueenBehindBishopXray", "3rk3/8/8/3r4/8/1B6/Q7/4K3 w - - 0 1", "b3d5", false, 5},
+    {"BishopTakesRookDefendedByRook", "3rk3/8/8/3r4/8/1B6/8/4K3 w - - 0 1", "b3d5", false, 2},
+};
+
+class SeeTest : public testing::TestWithParam<SeeCase> {};
+
+int runSee(const SeeCase& c, const Position& p, Move m, int who) {
+    return c.threat ? seeThreat(p, m, who) : see(p, m, who);
+}
+
+TEST_P(SeeTest, ValueForMoverEitherWay) {
+    const SeeCase& c = GetParam();
+    const Position p = positionFromFen(c.fen);
+    const Move m = moveOf(c.move);
+    EXPECT_EQ(runSee(c, p, m, 0), c.expected) << c.fen << " " << c.move;
+    // who = 1: the side not to move makes the move.
+    EXPECT_EQ(runSee(c, otherSideToMove(p), m, 1), c.expected);
+    // Black doing the same on the flipped board (pawns attack the other way).
+    const Position f = colourFlipped(p);
+    EXPECT_EQ(runSee(c, f, flippedMove(m), 0), c.expected);
+    EXPECT_EQ(runSee(c, otherSideToMove(f), flippedMove(m), 1), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SeeTest, testing::ValuesIn(seeCases),
+                         [](const testing::TestParamInfo<SeeCase>& i) { return std::string(i.param.name); });
+
+// Only the lowest-numbered bishop is looked at in a step: with a2 blocked the
+// bishop on g8 is not tried. Flipped, the free bishop is the lower one and recaptures.
+TEST(See, LowestSquareRuleIsNotColourSymmetric) {
+    const Position p = positionFromFen("6bk/8/8/3p4/8/1P6/b7/3RK3 w - - 0 1");
+    EXPECT_EQ(see(p, moveOf("d1d5"), 0), 1);
+    EXPECT_EQ(see(colourFlipped(p), flippedMove(moveOf("d1d5")), 0), -4);
+}
+
+}  // namespace
