@@ -68,8 +68,7 @@ void seedKpk() {
 
             if (rankOf(p) == 1 && p - 8 != a) {
                 const int q = p - 8;
-                const Bitboard promotes =
-                    (kingAttacks[a] & bit(q)) ? ~bit(q) : ~(bit(q) | kingAttacks[q]);
+                const Bitboard promotes = (kingAttacks[a] & bit(q)) ? ~bit(q) : ~(bit(q) | kingAttacks[q]);
                 kpk.winA[pi][a] = kpk.legalA[pi][a] & promotes;
             }
         }
@@ -86,8 +85,7 @@ bool passKpk() {
         for (int a = 0; a < 64; a++) {
             if (a == p) continue;
             Bitboard w = kpk.winA[pi][a];
-            for (Bitboard b = kingAttacks[a] & ~bit(p); b; b = clearLow(b))
-                w |= kpk.winD[pi][nextBit(b)];
+            for (Bitboard b = kingAttacks[a] & ~bit(p); b; b = clearLow(b)) w |= kpk.winD[pi][nextBit(b)];
             if (r >= 2 && a != p - 8) {
                 w |= kpk.winD[pi - 4][a];
                 if (r == 6 && a != p - 16) w |= kpk.winD[pi - 8][a] & ~bit(p - 8);

@@ -79,20 +79,20 @@ int givesCheck(const Position& pos, Move m) {
     const int from = moveFrom(m), to = moveTo(m);
     const Bitboard kb = bit(k);
     switch (typeOn(pos, s, from)) {
-    case pawn:
-        return (pawnAttacksFrom(s, to) & kb) != 0;
-    case knight:
-        return (knightAttacks[to] & kb) != 0;
-    case bishop:
-    case rook:
-    case queen: {
-        const int t = typeOn(pos, s, from);
-        return (sliderLines(t, to) & kb) && !(between[to][k] & occupancy(pos));
-    }
-    case king:
-        return (kingAttacks[to] & kb) != 0;
-    default:
-        return 0;
+        case pawn:
+            return (pawnAttacksFrom(s, to) & kb) != 0;
+        case knight:
+            return (knightAttacks[to] & kb) != 0;
+        case bishop:
+        case rook:
+        case queen: {
+            const int t = typeOn(pos, s, from);
+            return (sliderLines(t, to) & kb) && !(between[to][k] & occupancy(pos));
+        }
+        case king:
+            return (kingAttacks[to] & kb) != 0;
+        default:
+            return 0;
     }
 }
 
@@ -107,22 +107,22 @@ int moveThreat(const Position& pos) {
     const Bitboard occ = occupancy(pos);
 
     switch (typeOn(pos, mover, t)) {
-    case pawn:
-        return (pawnAttacksFrom(mover, t) & (their[0] & ~their[pawn])) ? 2 : 0;
-    case knight:
-        if (knightAttacks[t] & (their[rook] | their[queen])) return 2;
-        return winsOne(pos, t, knightAttacks[t] & (their[bishop] | their[pawn]));
-    case bishop:
-        if (openOnLines(their[rook] | their[queen], bishopLines[t], t, occ)) return 2;
-        return winsOne(pos, t, openOnLines(their[knight] | their[pawn], bishopLines[t], t, occ));
-    case rook:
-        if (openOnLines(their[queen], rookLines[t], t, occ)) return 2;
-        return winsOne(pos, t,
-                       openOnLines(their[knight] | their[pawn] | their[bishop], rookLines[t], t, occ));
-    case queen:
-        return winsOne(pos, t, openOnLines(their[0] & ~their[queen], queenLines[t], t, occ));
-    default:
-        return 0;
+        case pawn:
+            return (pawnAttacksFrom(mover, t) & (their[0] & ~their[pawn])) ? 2 : 0;
+        case knight:
+            if (knightAttacks[t] & (their[rook] | their[queen])) return 2;
+            return winsOne(pos, t, knightAttacks[t] & (their[bishop] | their[pawn]));
+        case bishop:
+            if (openOnLines(their[rook] | their[queen], bishopLines[t], t, occ)) return 2;
+            return winsOne(pos, t, openOnLines(their[knight] | their[pawn], bishopLines[t], t, occ));
+        case rook:
+            if (openOnLines(their[queen], rookLines[t], t, occ)) return 2;
+            return winsOne(pos, t,
+                           openOnLines(their[knight] | their[pawn] | their[bishop], rookLines[t], t, occ));
+        case queen:
+            return winsOne(pos, t, openOnLines(their[0] & ~their[queen], queenLines[t], t, occ));
+        default:
+            return 0;
     }
 }
 
@@ -152,17 +152,17 @@ int pieceAttacks(const Position& pos, int side, int from, int to) {
     const Bitboard tb = bit(to);
     const int t = typeOn(pos, side, from);
     switch (t) {
-    case pawn:
-        return (pawnAttacksFrom(side, from) & tb) != 0;
-    case knight:
-        return (knightAttacks[from] & tb) != 0;
-    case king:
-        return (kingAttacks[from] & tb) != 0;
-    case bishop:
-    case rook:
-    case queen:
-        return (sliderLines(t, from) & tb) && !(between[from][to] & occupancy(pos));
-    default:
-        return 0;
+        case pawn:
+            return (pawnAttacksFrom(side, from) & tb) != 0;
+        case knight:
+            return (knightAttacks[from] & tb) != 0;
+        case king:
+            return (kingAttacks[from] & tb) != 0;
+        case bishop:
+        case rook:
+        case queen:
+            return (sliderLines(t, from) & tb) && !(between[from][to] & occupancy(pos));
+        default:
+            return 0;
     }
 }

@@ -1,12 +1,13 @@
 // King and pawn against king: the table against a direct position-by-position
 // analysis, and the scores the evaluation takes from it.
+#include "eval/kpk.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "eval/kpk.h"
 #include "tests/support.h"
 
 namespace {
@@ -101,13 +102,17 @@ private:
                 look(at(p - 8, a, d, 0));
                 if (r == 6 && p - 16 != a && p - 16 != d) look(at(p - 16, a, d, 0));
             }
-            if (anyWin) s = WIN;
-            else if (allDraw) s = DRAW;
+            if (anyWin)
+                s = WIN;
+            else if (allDraw)
+                s = DRAW;
         } else {
             for (int n : neighbours(d))
                 if (!nextTo(n, a) && !pawnHits(p, n) && n != p) look(at(p, a, n, 1));
-            if (anyDraw) s = DRAW;
-            else if (allWin) s = WIN;
+            if (anyDraw)
+                s = DRAW;
+            else if (allWin)
+                s = WIN;
         }
         return s != UNDECIDED;
     }

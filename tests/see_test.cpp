@@ -1,9 +1,10 @@
 // Static exchange evaluation: values, recapture order, x-rays and stop rules.
+#include "gen/see.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "gen/see.h"
 #include "tests/support.h"
 
 namespace {
@@ -34,7 +35,7 @@ struct SeeCase {
     const char* name;
     const char* fen;  // white to move, white makes the move
     const char* move;
-    bool threat;      // seeThreat instead of see
+    bool threat;  // seeThreat instead of see
     int expected;
 };
 
@@ -43,19 +44,17 @@ const SeeCase seeCases[] = {
     {"KnightTakesPawnDefendedByPawn", "4k3/8/4p3/3p4/8/2N5/8/4K3 w - - 0 1", "c3d5", false, -2},
     {"QueenTakesPawnDefendedByPawn", "4k3/8/4p3/3p4/8/8/8/3QK3 w - - 0 1", "d1d5", false, -8},
     // The rook behind the queen recaptures the knight.
-    {"QueenWithRookBehindTakesPawnDefendedByKnight", "4k3/8/5n2/3p4/8/3Q4/8/3RK3 w - - 0 1", "d3d5",
-     false, -5},
+    {"QueenWithRookBehindTakesPawnDefendedByKnight", "4k3/8/5n2/3p4/8/3Q4/8/3RK3 w - - 0 1", "d3d5", false,
+     -5},
     // The rear rook becomes usable once the front rook has moved.
-    {"DoubledRooksTakePawnDefendedByKnight", "4k3/8/5n2/3p4/8/8/3R4/3RK3 w - - 0 1", "d2d5", false,
-     -1},
+    {"DoubledRooksTakePawnDefendedByKnight", "4k3/8/5n2/3p4/8/8/3R4/3RK3 w - - 0 1", "d2d5", false, -1},
     {"QuietMoveToUnattackedSquare", "4k3/8/8/8/8/8/8/4K1N1 w - - 0 1", "g1f3", false, 0},
     {"KnightMovesIntoPawnAttack", "4k3/8/8/8/4p3/8/8/4K1N1 w - - 0 1", "g1f3", false, -3},
     {"KnightMovesIntoPawnAttackDefended", "4k3/8/8/8/4p3/8/6P1/4K1N1 w - - 0 1", "g1f3", false, -2},
     // The threat table: a pawn attacked by an undefended knight loses 2.
     {"ThreatPawnOwnSquareAttackedByKnight", "4k3/8/5n2/8/4P3/8/8/4K3 w - - 0 1", "e4e4", true, -2},
     {"ThreatKnightOwnSquareAttackedByPawn", "4k3/8/8/4p3/3N4/8/8/4K3 w - - 0 1", "d4d4", true, -6},
-    {"ThreatKnightOwnSquareDefendedAttackedByPawn", "4k3/8/8/4p3/3N4/4P3/8/4K3 w - - 0 1", "d4d4",
-     true, -5},
+    {"ThreatKnightOwnSquareDefendedAttackedByPawn", "4k3/8/8/4p3/3N4/4P3/8/4K3 w - - 0 1", "d4d4", true, -5},
     {"OwnSquareNotAttacked", "4k3/8/8/8/3N4/8/8/4K3 w - - 0 1", "d4d4", false, 0},
     // A king defends: the queen may not take twice.
     {"KingRecapturesQueen", "8/8/4k3/3p4/8/8/8/3QK3 w - - 0 1", "d1d5", false, -8},

@@ -1,10 +1,11 @@
 // Threat and check tests: threat level, direct checks, threats of the last
 // move, connected null-move threats and single-piece attacks.
+#include "gen/threats.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "gen/threats.h"
 #include "tests/support.h"
 
 namespace {
