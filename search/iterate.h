@@ -7,9 +7,17 @@
 extern char bestMoveText[8];
 extern char ponderText[8];
 extern int softStop;
+// 0 keeps info and bestmove lines off standard output (bench, in-process tests).
+extern int searchOutput;
+
+// Room for a line as text: 64 moves of up to 5 characters and a blank each.
+constexpr int LINE_TEXT_SIZE = 400;
 
 int iterate(Position& root, int iterationLimit, double timeGoal);
 // Line as text ("e2e4 e7e5 "); records the first move in bestMoveText ("ZZZZ" if none).
 void lineToText(const PvLine& line, char* text);
-// "cp %d" or "mate %d".
+// "cp %d" or "mate %d"; out holds at least 16 bytes.
 void scoreText(int score, char* out);
+// Writes and flushes "info depth .. time .. nodes .. score .. nps .. pv ..";
+// elapsed in seconds, not negative.
+void printInfo(int iteration, double elapsed, int score, const char* lineText);

@@ -20,6 +20,34 @@ void initLmrTable();
 // Writes m then the child's line into pv.
 void copyLine(PvLine& pv, Move m, const PvLine& child);
 
+// Type of side's piece on sq, 0 when the square holds none of side's pieces.
+inline int typeAt(const Position& pos, int side, int sq) {
+    const Bitboard b = bit(sq);
+    if (!(pos.pieces[side][0] & b)) return 0;
+    for (int t = pawn; t <= king; t++)
+        if (pos.pieces[side][t] & b) return t;
+    return 0;
+}
+
+// True when a pawn of side arriving on sq stands in the opponent's half and out of
+// reach of every opponent pawn (no opponent pawn ahead on its file or the two beside).
+inline bool isPassedSquare(const Position& pos, int side, int sq) {
+    Bitboard op = pos.pieces[side ^ 1][pawn];
+    Bitboard reach;
+    if (side == white) {
+        reach = (op >> 8) | ((op >> 7) & NOT_A_FILE) | ((op >> 9) & NOT_H_FILE);
+        reach |= reach >> 8;
+        reach |= reach >> 16;
+        reach |= reach >> 32;
+        return ((0xffffffff00000000ULL & ~reach) >> sq) & 1;
+    }
+    reach = (op << 8) | ((op << 9) & NOT_A_FILE) | ((op << 7) & NOT_H_FILE);
+    reach |= reach << 8;
+    reach |= reach << 16;
+    reach |= reach << 32;
+    return ((0x00000000ffffffffULL & ~reach) >> sq) & 1;
+}
+
 // True when child repeats a position 2, 4, ... 40 plies earlier (walk stops at a
 // position whose move is 0).
 bool isRepetition(const Position& child);

@@ -1,10 +1,132 @@
-// STUB: replaced by the go handler and search control.
+// The go command and search control: clock words, the time goal, the call of
+// iterate, and the periodic checkpoint through which a search is stopped.
 #include "uci/go.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
 #include "search/control.h"
+#include "search/iterate.h"
+#include "shell/clock.h"
+#include "shell/log.h"
+#include "shell/settings.h"
+#include "uci/uci.h"
+
 int stopFlag, ponderFlag;
 double searchStart, hardDeadline;
 uint32_t pollCounter;
-bool checkpoint() { return stopFlag != 0; }
-GoParams parseGo(char**, int) { return GoParams{}; }
-void chooseSearch(const GoParams&, int, int* l, double* g) { *l = 1; *g = 0.005; }
-void goCommand(char**, int) {}
+int pollInput = 1;
+int infiniteSearch;
+
+// Shortest time goal in seconds.
+constexpr double MIN_GOAL = 0.005;
+
+// Polls input and the clock once every 65536 nodes.
+bool checkpoint() {
+    // 1. Count the node.
+    if ((++pollCounter & 0xffff) != 0) return false;
+
+    // 2-3. One command line; stop may have arrived. With input at its end nothing can
+    // end a ponder or infinite search any more, so it stops.
+    if (pollInput) {
+        uciPoll();
+        if (!stopFlag && inputEnded && (ponderFlag || infiniteSearch)) stopFlag = 1;
+    }
+    if (stopFlag) return true;
+
+    // 4. Hard limit, not while pondering.
+    if (!ponderFlag && readClock(settings.cpu) >= hardDeadline) {
+        stopFlag = 1;
+        return true;
+    }
+    return false;
+}
+
+// Milliseconds as an unsigned 64-bit decimal prefix, in seconds; missing value 0.
+static double clockSeconds(const char* word) { return word ? double(strtoull(word, nullptr, 10)) * 0.001 : 0.0; }
+
+// Signed decimal prefix as a whole number, clamped to int; missing value 0.
+static int wholeNumber(const char* word) {
+    if (!word) return 0;
+    const long long v = strtoll(word, nullptr, 10);
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
+}
+
+GoParams parseGo(char** words, int n) {
+    GoParams p{};
+    for (int i = 1; i < n; i++) {
+        const char* w = words[i];
+        // A word that takes a value consumes the next word; the last word has value 0.
+        const char* value = i + 1 < n ? words[i + 1] : nullptr;
+        if (strcmp(w, "infinite") == 0) {
+            p.infinite = 1;
+        } else if (strcmp(w, "ponder") == 0) {
+            p.ponder = 1;
+        } else if (strcmp(w, "wtime") == 0) {
+            p.wtime = clockSeconds(value);
+            i++;
+        } else if (strcmp(w, "btime") == 0) {
+            p.btime = clockSeconds(value);
+            i++;
+        } else if (strcmp(w, "winc") == 0) {
+            p.winc = clockSeconds(value);
+            i++;
+        } else if (strcmp(w, "binc") == 0) {
+            p.binc = clockSeconds(value);
+            i++;
+        } else if (strcmp(w, "movestogo") == 0) {
+            p.movestogo = wholeNumber(value);
+            i++;
+        } else if (strcmp(w, "movetime") == 0) {
+            p.movetime = value ? double(strtoll(value, nullptr, 10)) * 0.001 : 0.0;
+            i++;
+        } else if (strcmp(w, "depth") == 0) {
+            p.depth = wholeNumber(value);
+            i++;
+        }
+    }
+    return p;
+}
+
+// The first rule that applies: infinite, depth, movetime, moves to go, clock and increment.
+void chooseSearch(const GoParams& p, int side, int* iterationLimit, double* timeGoal) {
+    const double own = side == white ? p.wtime : p.btime;
+    const double inc = side == white ? p.winc : p.binc;
+    if (p.infinite) {
+        *iterationLimit = 100;
+        *timeGoal = LONG_GOAL;
+    } else if (p.depth > 0) {
+        *iterationLimit = p.depth;
+        *timeGoal = LONG_GOAL;
+    } else if (p.movetime != 0) {
+        logPrintf("Time Left: %8.1f\n", p.movetime);
+        *iterationLimit = 99;
+        *timeGoal = p.movetime;
+    } else if (p.movestogo != 0 || p.depth < 0) {
+        // A count of -5 or less would divide by zero or below: it gets the shortest goal.
+        const double divisor = p.movestogo + 5.0;
+        double goal = divisor > 0 ? own / divisor : 0.0;
+        logPrintf("We have %8.1f seconds to make %d moves = %8.1f goal\n", own, p.movestogo, goal);
+        *timeGoal = goal > MIN_GOAL ? goal : MIN_GOAL;
+        *iterationLimit = 99;
+    } else {
+        const double m = own - inc > 0 ? own - inc : 0.0;
+        double goal = inc > 0.00001 ? m * 0.03333333333333333 + 0.9 * inc : m * 0.025 + 0.9 * inc;
+        if (goal > 0.2 * own) goal = 0.2 * own;
+        if (goal < MIN_GOAL) goal = MIN_GOAL;
+        *timeGoal = goal;
+        *iterationLimit = 99;
+    }
+}
+
+void goCommand(char** words, int n) {
+    ponderFlag = 0;
+    const GoParams p = parseGo(words, n);
+    ponderFlag = p.ponder;
+    Position& root = gameStack[gameTop];
+    int iterationLimit;
+    double timeGoal;
+    chooseSearch(p, sideToMove(root), &iterationLimit, &timeGoal);
+    iterate(root, iterationLimit, timeGoal);
+}
