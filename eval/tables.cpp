@@ -48,6 +48,7 @@ constexpr PackedScore S(int mg, int eg) { return pack(mg, eg); }
 
 // pstBase[type - knight][i]: written from the owner's side, i = 0 is a8 for white
 // (the rank-8 row first), so a white piece on s reads entry s ^ 56.
+// clang-format off
 constexpr PackedScore pstBase[5][64] = {
     {   // knight
         S(-55,-40), S( -3, -3), S( -1, -1), S(  0,  0), S(  0,  0), S( -1, -1), S( -3, -3), S(-55,-40),
@@ -100,6 +101,7 @@ constexpr PackedScore pstBase[5][64] = {
         S( -8,-100),S( -2,-80), S(-32,-68), S(-53,-64), S(-53,-64), S(-32,-68), S( -2,-80), S( -8,-100),
     },
 };
+// clang-format on
 
 // Negation of both halves.
 constexpr PackedScore negated(PackedScore x) { return packedSub(0, x); }
@@ -126,9 +128,7 @@ void buildMobility(PackedScore* table, int n, int ref, PackedScore slope) {
 }
 
 // Each half of x multiplied by the double f, truncated toward zero.
-PackedScore scaleHalves(PackedScore x, double f) {
-    return pack(int32_t(f * mgOf(x)), int32_t(f * egOf(x)));
-}
+PackedScore scaleHalves(PackedScore x, double f) { return pack(int32_t(f * mgOf(x)), int32_t(f * egOf(x))); }
 
 // (3 x each half) / 4, truncated toward zero.
 PackedScore threeQuarters(PackedScore x) {
@@ -153,7 +153,8 @@ void buildPawnSquares(PackedScore ptabm) {
     for (int s = 0; s < 64; s++) {
         int r = rankOf(s), f = fileOf(s);
         int centre = (f == 3 || f == 4) ? 2 : 1;
-        PackedScore factor = pack(pawnRankFactor[r] * centre + pawnFileMg[f], pawnRankFactor[r] + pawnFileEg[f]);
+        PackedScore factor =
+            pack(pawnRankFactor[r] * centre + pawnFileMg[f], pawnRankFactor[r] + pawnFileEg[f]);
         PackedScore w = packedMul(ptabm, factor);
         pieceSquare[white][pawn][s] = w;
         pieceSquare[black][pawn][s ^ 56] = negated(w);
@@ -236,7 +237,8 @@ void buildEvalTables() {
 
     // 8. Passed pawns by relative rank, then by colour and square.
     for (int r = 0; r < 8; r++)
-        passedBonus[r] = (r == 0 || r == 7) ? 0 : packedAdd(p[P_PASSED], packedScale(passedSteps[r], p[P_PPINC]));
+        passedBonus[r] =
+            (r == 0 || r == 7) ? 0 : packedAdd(p[P_PASSED], packedScale(passedSteps[r], p[P_PPINC]));
     for (int c = white; c <= black; c++)
         for (int s = 0; s < 64; s++) {
             PackedScore v = passedBonus[c == white ? rankOf(s) : 7 - rankOf(s)];

@@ -9,10 +9,10 @@ extern PackedScore knightMob[16], bishopMob[16], rookMob[16], queenMob[32];
 extern PackedScore kingAttackCurve[96];
 extern PackedScore kppDistance[8];
 extern PackedScore shelterBonus[8], stormBonus[8];  // by rank index (relative for black)
-extern PackedScore passedBonus[8];         // passed-pawn value by relative rank
+extern PackedScore passedBonus[8];                  // passed-pawn value by relative rank
 extern PackedScore passedScore[2][64], candidateScore[2][64], passedFree[2][64], passedStuck[2][64];
-extern int32_t tempoBonus[64];             // by phase
-extern int32_t deltaValue[7];              // centipawns by piece type
+extern int32_t tempoBonus[64];  // by phase
+extern int32_t deltaValue[7];   // centipawns by piece type
 
 // Count tables: entry k is k x the parameter ((k - 5) x for nwp and rwp).
 extern PackedScore countPdoubled[9], countDuofended[9], countIsoh[9], countIsoo[9], countPbkwd[9],

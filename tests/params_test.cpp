@@ -1,5 +1,7 @@
 // Evaluation parameters and personality files: the defaults, the file format,
 // the loader's reports, and the tables it rebuilds.
+#include "eval/params.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,7 +15,6 @@
 
 #include "board/packed.h"
 #include "eval/evaluate.h"
-#include "eval/params.h"
 #include "eval/pawns.h"
 #include "eval/tables.h"
 #include "search/tt.h"
@@ -102,9 +103,7 @@ protected:
         restoreDefaults();
         builtIn = evalState();
     }
-    void TearDown() override {
-        restoreDefaults();
-    }
+    void TearDown() override { restoreDefaults(); }
 
     std::string writeFile(const std::string& name, const std::string& text) {
         std::string path = dir + "/" + name;
@@ -139,17 +138,17 @@ TEST(Params, NamesAndDefaultsInStorageOrder) {
         const char* name;
         int mg, eg;
     } rows[PARAM_COUNT] = {
-        {"pmob", 36, 115},       {"nmob", 58, 50},        {"bmob", 54, 54},         {"rmob", 24, 48},
-        {"ropen", 180, 180},     {"rhalf", 50, 70},       {"qmob", 18, 26},         {"blockedopen", -60, -84},
-        {"kppdist", 0, 30},      {"ntabm", 30, 12},       {"btabm", 14, 14},        {"rtabm", 16, 12},
-        {"qtabm", 14, 14},       {"ktabm", 12, 12},       {"luftp", -108, -180},    {"ksarea", 5, 0},
-        {"ksdefm", 10, 0},       {"ksattm", 10, 0},       {"pthreat", 72, 120},     {"outpost", 30, 30},
-        {"minorbehind", 36, 0},  {"pval", 850, 1150},     {"nval", 3400, 3900},     {"bval", 3400, 3900},
-        {"rval", 4900, 6400},    {"qval", 10100, 12100},  {"bpair", 300, 450},      {"rpair", -125, -175},
-        {"qpair", -80, -120},    {"pdoubled", -50, -80},  {"predundant", 10, 10},   {"islands", -30, -60},
-        {"isoh", -35, -35},      {"isoo", -140, -170},    {"duofended", 20, 0},     {"pbkwd", -35, -45},
-        {"passed", 14, 23},      {"ppinc", 100, 160},     {"ptabm", 10, 10},        {"nwp", 25, 25},
-        {"bwp", 20, 20},         {"rwp", -25, -25},       {"hmb", 90, 20},
+        {"pmob", 36, 115},      {"nmob", 58, 50},       {"bmob", 54, 54},       {"rmob", 24, 48},
+        {"ropen", 180, 180},    {"rhalf", 50, 70},      {"qmob", 18, 26},       {"blockedopen", -60, -84},
+        {"kppdist", 0, 30},     {"ntabm", 30, 12},      {"btabm", 14, 14},      {"rtabm", 16, 12},
+        {"qtabm", 14, 14},      {"ktabm", 12, 12},      {"luftp", -108, -180},  {"ksarea", 5, 0},
+        {"ksdefm", 10, 0},      {"ksattm", 10, 0},      {"pthreat", 72, 120},   {"outpost", 30, 30},
+        {"minorbehind", 36, 0}, {"pval", 850, 1150},    {"nval", 3400, 3900},   {"bval", 3400, 3900},
+        {"rval", 4900, 6400},   {"qval", 10100, 12100}, {"bpair", 300, 450},    {"rpair", -125, -175},
+        {"qpair", -80, -120},   {"pdoubled", -50, -80}, {"predundant", 10, 10}, {"islands", -30, -60},
+        {"isoh", -35, -35},     {"isoo", -140, -170},   {"duofended", 20, 0},   {"pbkwd", -35, -45},
+        {"passed", 14, 23},     {"ppinc", 100, 160},    {"ptabm", 10, 10},      {"nwp", 25, 25},
+        {"bwp", 20, 20},        {"rwp", -25, -25},      {"hmb", 90, 20},
     };
     for (int i = 0; i < PARAM_COUNT; i++) {
         EXPECT_STREQ(paramNames[i], rows[i].name) << "parameter " << i;

@@ -1,4 +1,6 @@
 // Evaluation tables built from the default parameters, and the from-scratch psq and phase.
+#include "eval/tables.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 
 #include "board/packed.h"
 #include "eval/params.h"
-#include "eval/tables.h"
 #include "tests/support.h"
 
 namespace {
@@ -30,10 +31,14 @@ Position positionFromPlacement(const std::string& placement) {
 std::string flippedPlacement(const std::string& placement) {
     std::vector<std::string> ranks(1);
     for (char c : placement) {
-        if (c == '/') ranks.emplace_back();
-        else if (c >= 'a' && c <= 'z') ranks.back() += char(c - 'a' + 'A');
-        else if (c >= 'A' && c <= 'Z') ranks.back() += char(c - 'A' + 'a');
-        else ranks.back() += c;
+        if (c == '/')
+            ranks.emplace_back();
+        else if (c >= 'a' && c <= 'z')
+            ranks.back() += char(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z')
+            ranks.back() += char(c - 'A' + 'a');
+        else
+            ranks.back() += c;
     }
     std::string out;
     for (size_t i = ranks.size(); i-- > 0;) out += ranks[i] + (i ? "/" : "");
@@ -49,6 +54,7 @@ TEST(EvalTables, MobilityCurvesWithDefaults) {
         int ref;
         std::vector<Pair> expected;
     } cases[] = {
+        // clang-format off
         {"knightMob", knightMob, 6,
          {{-480, -414}, {-367, -317}, {-275, -238}, {-196, -169}, {-125, -108}, {-60, -52}, {0, 0}, {56, 48},
           {109, 94}, {159, 137}, {207, 178}, {253, 218}, {297, 256}, {340, 293}, {381, 328}, {420, 362}}},
@@ -65,6 +71,7 @@ TEST(EvalTables, MobilityCurvesWithDefaults) {
           {0, 0}, {18, 25}, {35, 50}, {51, 74}, {68, 98}, {84, 121}, {99, 143}, {114, 165}, {129, 186},
           {143, 207}, {158, 227}, {171, 248}, {185, 267}, {198, 287}, {212, 306}, {225, 324}, {237, 343},
           {250, 361}}},
+        // clang-format on
     };
     for (const Case& c : cases) {
         for (size_t j = 0; j < c.expected.size(); j++)
@@ -78,11 +85,14 @@ TEST(EvalTables, MobilityCurvesWithDefaults) {
 }
 
 TEST(EvalTables, PassedPawnTablesByRelativeRank) {
-    const Pair bonus[8] = {{0, 0}, {14, 23}, {14, 23}, {114, 183}, {314, 503}, {614, 983}, {1014, 1623}, {0, 0}};
+    const Pair bonus[8] = {{0, 0},     {14, 23},   {14, 23},     {114, 183},
+                           {314, 503}, {614, 983}, {1014, 1623}, {0, 0}};
     const Pair freeV[8] = {{0, 0}, {5, 9}, {5, 9}, {45, 73}, {125, 201}, {245, 393}, {405, 649}, {0, 0}};
-    const Pair stuck[8] = {{0, 0}, {-1, -2}, {-1, -2}, {-11, -18}, {-31, -50}, {-61, -98}, {-101, -162}, {0, 0}};
+    const Pair stuck[8] = {{0, 0},     {-1, -2},   {-1, -2},     {-11, -18},
+                           {-31, -50}, {-61, -98}, {-101, -162}, {0, 0}};
     const Pair cand[8] = {{0, 0}, {10, 17}, {10, 17}, {85, 137}, {235, 377}, {460, 737}, {760, 1217}, {0, 0}};
-    for (int r = 0; r < 8; r++) expectPacked(passedBonus[r], bonus[r], "passedBonus[" + std::to_string(r) + "]");
+    for (int r = 0; r < 8; r++)
+        expectPacked(passedBonus[r], bonus[r], "passedBonus[" + std::to_string(r) + "]");
     for (int c = white; c <= black; c++)
         for (int s = 0; s < 64; s++) {
             int rel = c == white ? rankOf(s) : 7 - rankOf(s);
@@ -97,7 +107,8 @@ TEST(EvalTables, PassedPawnTablesByRelativeRank) {
 TEST(EvalTables, TempoAndDeltaValues) {
     struct Case {
         int phase, bonus;
-    } cases[] = {{0, 20}, {1, 23}, {6, 38}, {12, 55}, {18, 73}, {23, 87}, {24, 90}, {25, 90}, {40, 90}, {63, 90}};
+    } cases[] = {{0, 20},  {1, 23},  {6, 38},  {12, 55}, {18, 73},
+                 {23, 87}, {24, 90}, {25, 90}, {40, 90}, {63, 90}};
     for (const Case& c : cases) EXPECT_EQ(tempoBonus[c.phase], c.bonus) << "phase " << c.phase;
     const int delta[7] = {0, 115, 390, 390, 640, 1210, 0};
     for (int t = 0; t < 7; t++) EXPECT_EQ(deltaValue[t], delta[t]) << "type " << t;
@@ -147,8 +158,8 @@ TEST(EvalTables, IslandPenaltyCountsRunsOfFiles) {
     struct Case {
         int mask, extraIslands;
     } cases[] = {
-        {0, 0}, {255, 0}, {0b00000001, 0}, {0b10000001, 1}, {0b00011000, 0}, {0b00100100, 1},
-        {0b01010101, 3}, {0b10101010, 3}, {0b10100101, 3}, {0b11011011, 2},
+        {0, 0},          {255, 0},        {0b00000001, 0}, {0b10000001, 1}, {0b00011000, 0},
+        {0b00100100, 1}, {0b01010101, 3}, {0b10101010, 3}, {0b10100101, 3}, {0b11011011, 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(islandPenalty[c.mask], packedScale(c.extraIslands, islands)) << "mask " << c.mask;
@@ -161,13 +172,15 @@ TEST(EvalTables, PieceSquareEntries) {
         int colour, type, square;
         Pair withMaterial;
     } cases[] = {
-        {white, pawn, E4, {990, 1140}},     {white, pawn, A2, {720, 1170}},
-        {black, pawn, E5, {-990, -1140}},   {black, pawn, A7, {-720, -1170}},
-        {white, knight, A1, {3400 - 450, 3900 - 180}},  // base -15/-15 x ntabm 30/12
-        {white, knight, A8, {3400 - 1650, 3900 - 480}}, // base -55/-40
+        {white, pawn, E4, {990, 1140}},
+        {white, pawn, A2, {720, 1170}},
+        {black, pawn, E5, {-990, -1140}},
+        {black, pawn, A7, {-720, -1170}},
+        {white, knight, A1, {3400 - 450, 3900 - 180}},   // base -15/-15 x ntabm 30/12
+        {white, knight, A8, {3400 - 1650, 3900 - 480}},  // base -55/-40
         {black, knight, A8, {-(3400 - 450), -(3900 - 180)}},
-        {white, king, G1, {-24, -960}},     // base -2/-80 x ktabm 12/12, no material
-        {black, king, E8, {636, 768}},      // base -53/-64 negated
+        {white, king, G1, {-24, -960}},  // base -2/-80 x ktabm 12/12, no material
+        {black, king, E8, {636, 768}},   // base -53/-64 negated
         {white, queen, D4, {10100 + 126, 12100 + 126}},
         {white, rook, D7, {4900 + 112, 6400 + 36}},
         {white, bishop, C1, {3400 - 112, 3900 - 42}},
