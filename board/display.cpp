@@ -30,8 +30,8 @@ void printBoard(const Position& pos) {
     rights[n] = 0;
 
     // 3. Header
-    fprintf(logFile, "\n-----[ CTM = %d   INCHECK = %d   last: %s %s   rights: %s]-----", pos.ctm, pos.inCheck,
-            before, last, rights);
+    fprintf(logFile, "\n-----[ CTM = %d   INCHECK = %d   last: %s %s   rights: %s]-----", pos.ctm,
+            pos.inCheck, before, last, rights);
 
     // 4. Squares in reading order; the first set, white pawn to black king, names the piece
     static const char* const symbols[2] = {"-^NBRQK", "-vnbrqk"};

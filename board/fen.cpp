@@ -130,8 +130,8 @@ void readFen(Position& pos, const char* text) {
     const int k = pos.ctm & 1, o = k ^ 1;
     const Bitboard toBit = bit(to);
     const Bitboard sides = ((toBit << 1) & NOT_A_FILE) | ((toBit >> 1) & NOT_H_FILE);
-    const bool passedByEnemy = r == (k == white ? 5 : 2) && (pos.pieces[o][pawn] & toBit) &&
-                               !(occupancy(pos) & bit(s));
+    const bool passedByEnemy =
+        r == (k == white ? 5 : 2) && (pos.pieces[o][pawn] & toBit) && !(occupancy(pos) & bit(s));
     if (passedByEnemy && (sides & pos.pieces[k][pawn])) {
         pos.ep = bit(s);
         pos.key ^= epKey(s);
@@ -206,8 +206,11 @@ const char* unsafePositionReason(const Position& pos) {
         if (!p[king]) return noKing[k];
         if (popCount(p[king]) > 1) return twoKings[k];
         // Every piece beyond the initial set must have been a pawn.
-        auto extra = [](Bitboard b, int initial) { return popCount(b) > initial ? popCount(b) - initial : 0; };
-        const int promoted = extra(p[queen], 1) + extra(p[rook], 2) + extra(p[bishop], 2) + extra(p[knight], 2);
+        auto extra = [](Bitboard b, int initial) {
+            return popCount(b) > initial ? popCount(b) - initial : 0;
+        };
+        const int promoted =
+            extra(p[queen], 1) + extra(p[rook], 2) + extra(p[bishop], 2) + extra(p[knight], 2);
         if (popCount(p[pawn]) + promoted > 8) return tooMuch[k];
     }
     if (sideInCheck(pos, (pos.ctm & 1) ^ 1)) return "side not to move is in check";

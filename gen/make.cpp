@@ -130,14 +130,14 @@ void make(const Position& parent, Position& child, Move m) {
 
     // 10. Capture
     if (parent.pieces[o][0] & toBit) {
-        const int j = pieceOn(parent, o, toBit);
-        VESK_ASSERT(j != 7, "gen");
-        if (j == king) logPrintf("ERROR: king capture here\n");
-        child.phase -= PHASE_WEIGHT[j];
-        child.key ^= pieceKeys[o][j][to];
-        child.pawnKey ^= pawnKeys[o][j][to];
-        child.psq = packedSub(child.psq, pieceSquare[o][j][to]);
-        child.pieces[o][j] ^= toBit;
+        const int ty = pieceOn(parent, o, toBit);
+        VESK_ASSERT(ty != 7, "gen");
+        if (ty == king) logPrintf("ERROR: king capture here\n");
+        child.phase -= PHASE_WEIGHT[ty];
+        child.key ^= pieceKeys[o][ty][to];
+        child.pawnKey ^= pawnKeys[o][ty][to];
+        child.psq = packedSub(child.psq, pieceSquare[o][ty][to]);
+        child.pieces[o][ty] ^= toBit;
         child.pieces[o][0] ^= toBit;
     }
 
@@ -157,9 +157,9 @@ int kingAttacked(const Position& pos, int k) {
     if (knightAttacks[s] & pos.pieces[o][knight]) return 1;
 
     // 2. Pawns
-    const Bitboard pawnSources = k == white
-        ? ((kingBit << 7) & NOT_H_FILE) | ((kingBit << 9) & 0xfefefefefefefe00ULL)
-        : ((kingBit >> 7) & NOT_A_FILE) | ((kingBit >> 9) & NOT_H_FILE);
+    const Bitboard pawnSources =
+        k == white ? ((kingBit << 7) & NOT_H_FILE) | ((kingBit << 9) & 0xfefefefefefefe00ULL)
+                   : ((kingBit >> 7) & NOT_A_FILE) | ((kingBit >> 9) & NOT_H_FILE);
     if (pawnSources & pos.pieces[o][pawn]) return 1;
 
     // 3. Queens and bishops on the king's diagonals
@@ -198,6 +198,4 @@ Bitboard attacksOf(const Position& pos, int k) {
     return a;
 }
 
-int sideInCheck(const Position& pos, int k) {
-    return (pos.pieces[k][king] & attacksOf(pos, k ^ 1)) ? 1 : 0;
-}
+int sideInCheck(const Position& pos, int k) { return (pos.pieces[k][king] & attacksOf(pos, k ^ 1)) ? 1 : 0; }

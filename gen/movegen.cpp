@@ -16,8 +16,12 @@ inline Bitboard forward(Bitboard b, int k) { return k == white ? b << 8 : b >> 8
 
 // Pawn capture targets toward the a-file and toward the h-file, and the
 // offset from target back to origin.
-inline Bitboard captureTowardA(Bitboard p, int k) { return k == white ? (p << 7) & NOT_H_FILE : (p >> 9) & NOT_H_FILE; }
-inline Bitboard captureTowardH(Bitboard p, int k) { return k == white ? (p << 9) & NOT_A_FILE : (p >> 7) & NOT_A_FILE; }
+inline Bitboard captureTowardA(Bitboard p, int k) {
+    return k == white ? (p << 7) & NOT_H_FILE : (p >> 9) & NOT_H_FILE;
+}
+inline Bitboard captureTowardH(Bitboard p, int k) {
+    return k == white ? (p << 9) & NOT_A_FILE : (p >> 7) & NOT_A_FILE;
+}
 inline int backTowardA(int k) { return k == white ? -7 : 9; }
 inline int backTowardH(int k) { return k == white ? -9 : 7; }
 inline int backPush(int k) { return k == white ? -8 : 8; }
@@ -88,11 +92,12 @@ inline int addSliderMoves(Move* out, int n, int s, Bitboard occ, Bitboard target
 
 // Moves of every piece of set to squares of targets: steps from the table, or
 // slider lines first..last when steps is null.
-inline int addPieceMoves(Move* out, int n, Bitboard set, const Bitboard* steps, Bitboard occ, Bitboard targets,
-                         int first, int last) {
+inline int addPieceMoves(Move* out, int n, Bitboard set, const Bitboard* steps, Bitboard occ,
+                         Bitboard targets, int first, int last) {
     for (; set; set = clearLow(set)) {
         const int s = nextBit(set);
-        n = steps ? addTargets(out, n, s, steps[s] & targets) : addSliderMoves(out, n, s, occ, targets, first, last);
+        n = steps ? addTargets(out, n, s, steps[s] & targets)
+                  : addSliderMoves(out, n, s, occ, targets, first, last);
     }
     return n;
 }
@@ -209,7 +214,8 @@ int genEvasions(const Position& pos, Move* out) {
     const int s = nextBit(own[king]);
 
     // 2. A knight check: only its captures
-    if (const Bitboard b = knightAttacks[s] & their[knight]) return n + genCapturesOf(pos, out + n, nextBit(b));
+    if (const Bitboard b = knightAttacks[s] & their[knight])
+        return n + genCapturesOf(pos, out + n, nextBit(b));
 
     // 3. A pawn check: its captures, en passant included
     if (const Bitboard b = pawnsAttacking(their[pawn], o, s)) {
@@ -296,7 +302,8 @@ int genCapturesOf(const Position& pos, Move* out, int s) {
     const Bitboard occ = occupancy(pos);
     const int pawnKind = (bit(s) & PROMOTION_RANKS) ? promoteQueen : normal;
     int n = 0;
-    for (Bitboard b = pawnsAttacking(own[pawn], k, s); b; b = clearLow(b)) out[n++] = makeMove(nextBit(b), s, pawnKind);
+    for (Bitboard b = pawnsAttacking(own[pawn], k, s); b; b = clearLow(b))
+        out[n++] = makeMove(nextBit(b), s, pawnKind);
     for (Bitboard b = knightAttacks[s] & own[knight]; b; b = clearLow(b)) out[n++] = makeMove(nextBit(b), s);
     for (Bitboard b = kingAttacks[s] & own[king]; b; b = clearLow(b)) out[n++] = makeMove(nextBit(b), s);
     n = addLineMovesOnto(out, n, own[queen] | own[bishop], bishopLines, s, occ);
