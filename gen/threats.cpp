@@ -67,7 +67,7 @@ int threatLevel(const Position& pos) {
         }
         if (i < 4 && worst < keepGoing[i]) break;
     }
-    // 4.
+    // 4. The loss as a level.
     return -worst;
 }
 
@@ -78,17 +78,16 @@ int givesCheck(const Position& pos, Move m) {
     const int k = nextBit(pos.pieces[o][king]);
     const int from = moveFrom(m), to = moveTo(m);
     const Bitboard kb = bit(k);
-    switch (typeOn(pos, s, from)) {
+    const int t = typeOn(pos, s, from);
+    switch (t) {
         case pawn:
             return (pawnAttacksFrom(s, to) & kb) != 0;
         case knight:
             return (knightAttacks[to] & kb) != 0;
         case bishop:
         case rook:
-        case queen: {
-            const int t = typeOn(pos, s, from);
+        case queen:
             return (sliderLines(t, to) & kb) && !(between[to][k] & occupancy(pos));
-        }
         case king:
             return (kingAttacks[to] & kb) != 0;
         default:
