@@ -322,3 +322,21 @@ TEST(Protocol, QuitDuringASearchEndsAtOnce) {
     EXPECT_EQ(engine.wait(), 0);
     EXPECT_EQ(engine.drainOutput().find("bestmove"), std::string::npos);
 }
+
+// -report runs the book report instead of the engine and passes on its status.
+TEST(Protocol, ReportModeEndsWithTheBookReport) {
+    std::string dir = makeTempDir("protocol_report");
+    {
+        ChildProcess engine(enginePath(), {"-report"}, dir);
+        EXPECT_EQ(engine.wait(), 255);  // no book file
+    }
+    {
+        std::ofstream book(dir + "/vesk.book", std::ios::binary);
+        book.seekp((1 << 24) - 1);
+        book.put('\0');
+    }
+    ChildProcess engine(enginePath(), {"-report"}, dir);
+    EXPECT_EQ(engine.wait(), 0);
+    EXPECT_EQ(engine.drainOutput(), "   Total book size:        0\nPositions searched:        0\n\n");
+    EXPECT_EQ(engine.errorText(), BANNER);
+}
