@@ -46,7 +46,7 @@ TEST(Packed, ArithmeticOnNegativeHalvesAndCarries) {
         EXPECT_EQ(packedAdd(a, b) & 0x8000000080000000ULL, 0u);
         EXPECT_EQ(mgOf(packedScale(-3, a)), wrap(int64_t(c.mg1) * -3));
         EXPECT_EQ(egOf(packedScale(-3, a)), wrap(int64_t(c.eg1) * -3));
-        EXPECT_EQ(packedScale(-3, a), pack(-3 * mgOf(a), -3 * egOf(a)));
+        EXPECT_EQ(packedScale(-3, a), pack(wrap(int64_t(mgOf(a)) * -3), wrap(int64_t(egOf(a)) * -3)));
     }
 }
 
