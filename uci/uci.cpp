@@ -234,7 +234,6 @@ static void positionCommand(char** words, int n) {
     fflush(stdout);
 }
 
-
 // Carries out one line; fresh: a line just read, whose transcript is logged here.
 static void runLine(const char* text, bool fresh) {
     CommandBuffers& b = buffers[searchActive ? 1 : 0];
