@@ -11,7 +11,7 @@ struct CmdOption {
     const char* name;  // the switch without its leading dash
     void* target;      // char[capacity], int or double, by kind
     int kind;
-    size_t capacity;   // bytes of a text target, terminator included
+    size_t capacity;  // bytes of a text target, terminator included
 };
 
 // Reads argv[1..argc-1] into the targets; 0 when all were read, 1 after an

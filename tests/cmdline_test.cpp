@@ -1,4 +1,6 @@
 // Command-line parser, its messages, the usage text and the range enforcement.
+#include "shell/cmdline.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "search/search.h"
-#include "shell/cmdline.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
 

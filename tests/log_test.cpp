@@ -1,4 +1,6 @@
 // The log writer and the clock.
+#include "shell/log.h"
+
 #include <gtest/gtest.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "shell/clock.h"
-#include "shell/log.h"
 #include "tests/support.h"
 
 namespace {

@@ -1,5 +1,7 @@
 // The setoption command: name and value collection, Hash, Ponder and
 // personalityFile, and unknown names.
+#include "uci/options.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,7 +12,6 @@
 #include "shell/log.h"
 #include "shell/settings.h"
 #include "tests/support.h"
-#include "uci/options.h"
 #include "uci/uci.h"
 
 namespace {
@@ -47,7 +48,8 @@ protected:
         std::ifstream in(logPath);
         std::string line, out;
         while (std::getline(in, line))
-            if (line.rfind("uci -> ", 0) != 0 && line.rfind("cmd = ", 0) != 0 && !line.empty()) out += line + "\n";
+            if (line.rfind("uci -> ", 0) != 0 && line.rfind("cmd = ", 0) != 0 && !line.empty())
+                out += line + "\n";
         return out;
     }
     int savedMegabytes = 32, savedPonder = 1;
@@ -62,14 +64,13 @@ TEST_F(SetOption, HashResizesTheTable) {
         const char* line;
         int megabytes;
     } cases[] = {
-        {"setoption name Hash value 64\n", 64},
-        {"setoption name hash value 1\n", 1},
-        {"setoption name HASH value 2\n", 2},
-        {"setoption name Hash value 128abc\n", 128},
+        {"setoption name Hash value 64\n", 64}, {"setoption name hash value 1\n", 1},
+        {"setoption name HASH value 2\n", 2},   {"setoption name Hash value 128abc\n", 128},
         {"setoption value 3 name Hash\n", 3},
     };
     for (auto& c : cases) {
-        EXPECT_EQ(run(c.line), "info string Hash table size is now " + std::to_string(c.megabytes) + " meg\n");
+        EXPECT_EQ(run(c.line),
+                  "info string Hash table size is now " + std::to_string(c.megabytes) + " meg\n");
         EXPECT_EQ(settings.hashMegabytes, c.megabytes);
         ASSERT_NE(hashTable.buckets, nullptr);
         EXPECT_EQ(hashTable.count, hashBucketCount(c.megabytes));
@@ -94,8 +95,10 @@ TEST(HashOptionValue, LeadingNumberClampedToTheAnnouncedRange) {
         const char* value;
         int megabytes;
     } cases[] = {
-        {"64", 64}, {"128abc", 128}, {"4096", 4096}, {"4097", 4096}, {"5000", 4096},
-        {"99999999999999999999", 4096}, {"0", 0}, {"-1", 0}, {"abc", 0}, {"", 0},
+        {"64", 64},     {"128abc", 128}, {"4096", 4096},
+        {"4097", 4096}, {"5000", 4096},  {"99999999999999999999", 4096},
+        {"0", 0},       {"-1", 0},       {"abc", 0},
+        {"", 0},
     };
     for (auto& c : cases) EXPECT_EQ(hashOptionMegabytes(c.value), c.megabytes) << c.value;
 }
@@ -105,12 +108,9 @@ TEST_F(SetOption, PonderIsOnOnlyForTrue) {
         const char* line;
         int on;
     } cases[] = {
-        {"setoption name Ponder value True\n", 1},
-        {"setoption name Ponder value false\n", 0},
-        {"setoption name PONDER value TRUE\n", 1},
-        {"setoption name Ponder value yes\n", 0},
-        {"setoption name Ponder value true extra\n", 0},
-        {"setoption name Ponder\n", 0},
+        {"setoption name Ponder value True\n", 1},       {"setoption name Ponder value false\n", 0},
+        {"setoption name PONDER value TRUE\n", 1},       {"setoption name Ponder value yes\n", 0},
+        {"setoption name Ponder value true extra\n", 0}, {"setoption name Ponder\n", 0},
     };
     std::string expectedLog;
     for (auto& c : cases) {
@@ -151,13 +151,15 @@ TEST_F(SetOption, UnknownNames) {
         const char* reply;
         const char* log;
     } cases[] = {
-        {"setoption name personalityFile VALUE /tmp/x\n", "info string personalityfile value /tmp/x not recognized\n",
+        {"setoption name personalityFile VALUE /tmp/x\n",
+         "info string personalityfile value /tmp/x not recognized\n",
          "option personalityfile value /tmp/x (value ) not understood.\n"},
         {"setoption\n", "info string  not recognized\n", "option  (value ) not understood.\n"},
         {"setoption value 3\n", "info string  not recognized\n", "option  (value 3) not understood.\n"},
         {"setoption name UCI_AnalyseMode value true\n", "info string uci_analysemode not recognized\n",
          "option uci_analysemode (value true) not understood.\n"},
-        {"setoption NAME Hash value 8\n", "info string  not recognized\n", "option  (value 8) not understood.\n"},
+        {"setoption NAME Hash value 8\n", "info string  not recognized\n",
+         "option  (value 8) not understood.\n"},
         {"setoption name abcdefghij abcdefghij abcdefghij abcdefghij value A B\n",
          "info string abcdefghij abcdefghij abcdefgh not recognized\n",
          "option abcdefghij abcdefghij abcdefgh (value a b) not understood.\n"},

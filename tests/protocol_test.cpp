@@ -118,7 +118,11 @@ TEST(Protocol, CommandLineErrorsEndWithStatus255) {
 
 TEST(Protocol, SwitchesThatStartTheEngine) {
     const std::vector<std::string> argLists[] = {
-        {"-razor", "20"}, {"-omt", "3"}, {"-hd1", "8", "-hd2", "12"}, {"-cpu", "1"}, {"-CPU", "0", "-razor", "x"},
+        {"-razor", "20"},
+        {"-omt", "3"},
+        {"-hd1", "8", "-hd2", "12"},
+        {"-cpu", "1"},
+        {"-CPU", "0", "-razor", "x"},
     };
     for (auto& args : argLists) {
         ChildProcess engine(enginePath(), args);
@@ -212,7 +216,8 @@ TEST(Protocol, PositionReplies) {
         const char* reply;
     } cases[] = {
         {"position startpos", "info string fen = rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - -"},
-        {"position startpos moves e2e4", "info string fen = rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b - -"},
+        {"position startpos moves e2e4",
+         "info string fen = rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b - -"},
         {"position startpos moves e2e4 e7e5 e1e3 g1f3",
          "info string fen = rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w - -"},
         {"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 e8c8",

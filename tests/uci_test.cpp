@@ -1,5 +1,7 @@
 // The command loop in-process: dispatch, the uci reply, isready and the game
 // line set up by position.
+#include "uci/uci.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "board/fen.h"
 #include "search/control.h"
 #include "tests/support.h"
-#include "uci/uci.h"
 
 namespace {
 
@@ -93,7 +94,8 @@ TEST_F(Uci, PositionRepliesWithTheFen) {
     } cases[] = {
         {"position startpos\n", 0, START_PLACEMENT},
         {"position startpos moves e2e4\n", 1, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b - -"},
-        {"position startpos moves E2E4 e7e5 g1f3\n", 3, "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b - -"},
+        {"position startpos moves E2E4 e7e5 g1f3\n", 3,
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b - -"},
         {"position fen 8/8/8/8/4Pp2/8/8/4K2k b - e3 12 40 moves f4e3\n", 1, "8/8/8/8/8/4p3/8/4K2k w - -"},
         {"position fen 4k3/P7/8/8/8/8/8/4K3 w - - moves a7a8n\n", 1, "N3k3/8/8/8/8/8/8/4K3 b - -"},
         {"position fen 4k3/8/8/8/8/8/8/4K3 w -\n", 0, "4k3/8/8/8/8/8/8/4K3 w - -"},
@@ -116,7 +118,8 @@ TEST_F(Uci, MoveListStopsAtAnUnplayableMove) {
         int top;
         const char* fen;
     } cases[] = {
-        {"position startpos moves e2e4 e7e5 e1e3 g1f3\n", 2, "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w - -"},
+        {"position startpos moves e2e4 e7e5 e1e3 g1f3\n", 2,
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w - -"},
         {"position startpos moves e2e5 e2e4\n", 0, START_PLACEMENT},
         {"position startpos moves e2e4 zz g1f3\n", 1, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b - -"},
         {"position fen 3rk3/8/8/8/8/8/8/4K3 w - - moves e1d1 d8d7\n", 0, "3rk3/8/8/8/8/8/8/4K3 w - -"},
@@ -134,7 +137,8 @@ TEST_F(Uci, MoveListStopsAtTheStackCapacity) {
     std::string line = "position startpos moves";
     for (int i = 0; i < 300; i++) line += " g1f3 g8f6 f3g1 f6g8";
     std::string err;
-    EXPECT_EQ(run(line + "\n", &err), "info string fen = rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b - -\n");
+    EXPECT_EQ(run(line + "\n", &err),
+              "info string fen = rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b - -\n");
     EXPECT_EQ(gameTop, GAME_STACK_SIZE - 1);
     EXPECT_EQ(gameStack[GAME_STACK_SIZE - 1].prev, &gameStack[GAME_STACK_SIZE - 2]);
     EXPECT_FALSE(err.empty());

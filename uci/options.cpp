@@ -13,9 +13,9 @@
 
 int ponderOption = 1;
 
-constexpr int NAME_LIMIT = 31;    // longest name text, leading blank included
-constexpr int VALUE_LIMIT = 511;  // longest value text, leading blank included
-constexpr int MAX_HASH_MB = 4096; // the maximum the uci reply announces
+constexpr int NAME_LIMIT = 31;     // longest name text, leading blank included
+constexpr int VALUE_LIMIT = 511;   // longest value text, leading blank included
+constexpr int MAX_HASH_MB = 4096;  // the maximum the uci reply announces
 
 // Appends a blank and word to text (length *n), never beyond limit characters.
 static void appendWord(char* text, int* n, int limit, const char* word) {

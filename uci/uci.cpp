@@ -209,7 +209,8 @@ static void positionCommand(char** words, int n) {
     while (i < n && strcmp(words[i], "moves") != 0) i++;
     for (i++; i < n; i++) {
         if (gameTop + 1 >= GAME_STACK_SIZE) {
-            fprintf(stderr, "Error: move list longer than %d moves; the rest is ignored\n", GAME_STACK_SIZE - 1);
+            fprintf(stderr, "Error: move list longer than %d moves; the rest is ignored\n",
+                    GAME_STACK_SIZE - 1);
             logPrintf("Error: move list cut at %d moves\n", GAME_STACK_SIZE - 1);
             break;
         }
@@ -254,39 +255,39 @@ static void runLine(const char* text, bool fresh) {
         return;
     }
     switch (h) {
-    case HASH_UCI:
-        uciCommand();
-        break;
-    case HASH_ISREADY:
-        isreadyCommand();
-        break;
-    case HASH_UCINEWGAME:
-        break;
-    case HASH_POSITION:
-        positionCommand(words, n);
-        break;
-    case HASH_GO:
-        if (!gamePositionSet) setUpStartPosition();
-        searchActive = 1;
-        goCommand(words, n);
-        searchActive = 0;
-        uciRunHeld();
-        break;
-    case HASH_STOP:
-        stopFlag = 1;
-        break;
-    case HASH_PONDERHIT:
-        ponderFlag = 0;
-        break;
-    case HASH_QUIT:
-        fflush(stdout);
-        exit(0);
-    case HASH_SETOPTION:
-        setOptionCommand(words, n, b.raw);
-        break;
-    default:
-        fprintf(stderr, "%s%-10s =  0x%09x,\n", "UCI_", words[0], h);
-        break;
+        case HASH_UCI:
+            uciCommand();
+            break;
+        case HASH_ISREADY:
+            isreadyCommand();
+            break;
+        case HASH_UCINEWGAME:
+            break;
+        case HASH_POSITION:
+            positionCommand(words, n);
+            break;
+        case HASH_GO:
+            if (!gamePositionSet) setUpStartPosition();
+            searchActive = 1;
+            goCommand(words, n);
+            searchActive = 0;
+            uciRunHeld();
+            break;
+        case HASH_STOP:
+            stopFlag = 1;
+            break;
+        case HASH_PONDERHIT:
+            ponderFlag = 0;
+            break;
+        case HASH_QUIT:
+            fflush(stdout);
+            exit(0);
+        case HASH_SETOPTION:
+            setOptionCommand(words, n, b.raw);
+            break;
+        default:
+            fprintf(stderr, "%s%-10s =  0x%09x,\n", "UCI_", words[0], h);
+            break;
     }
 }
 
