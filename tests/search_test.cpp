@@ -1,0 +1,310 @@
+// The searches in-process: repetition walk, quiescence, mate and stalemate
+// scores, the ply bound, stopping, the root list, the reports and determinism.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/fen.h"
+#include "eval/evaluate.h"
+#include "eval/pawns.h"
+#include "gen/make.h"
+#include "search/control.h"
+#include "search/history.h"
+#include "search/iterate.h"
+#include "search/root.h"
+#include "search/search.h"
+#include "search/tt.h"
+#include "shell/settings.h"
+#include "tests/support.h"
+#include "uci/go.h"
+
+namespace {
+
+const char* const MATE_IN_ONE = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
+const char* const CHECKMATED = "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1";
+const char* const STALEMATE = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+
+// A game line: set-up position, then each move made from the previous record.
+struct GameLine {
+    GameLine(const char* fen, const std::vector<const char*>& moves) {
+        pos[0] = positionFromFen(fen);
+        for (const char* m : moves) {
+            EXPECT_EQ(playMoveText(pos[top], pos[top + 1], m), 1) << m;
+            top++;
+        }
+    }
+    Position& last() { return pos[top]; }
+    Position pos[32];
+    int top = 0;
+};
+
+}  // namespace
+
+// Searches from a clean state: own small table (cleared), caches empty, no
+// input polling and no report lines.
+class Search : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedTable = hashTable;
+        savedSettings = settings;
+        savedPending = hashClearPending;
+        hashTable = hashInit(4);
+        ASSERT_NE(hashTable.buckets, nullptr);
+        hashClear();
+        settings.hashMegabytes = 4;
+        hashClearPending = 1;
+        pollInput = 0;
+        searchOutput = 0;
+        stopFlag = 0;
+        ponderFlag = 0;
+        clearKillers();
+        resetHistory();
+        clearEvalCache();
+        clearPawnCache();
+    }
+    void TearDown() override {
+        hashFree();
+        hashTable = savedTable;
+        settings = savedSettings;
+        hashClearPending = savedPending;
+        pollInput = 1;
+        searchOutput = 1;
+        stopFlag = 0;
+    }
+    // A search of a fixed number of iterations from a fresh table and history.
+    int searchIterations(Position& root, int iterations) {
+        hashClearPending = 1;
+        clearEvalCache();
+        clearPawnCache();
+        return iterate(root, iterations, LONG_GOAL);
+    }
+    HashTable savedTable{};
+    Settings savedSettings{};
+    int savedPending = 1;
+};
+
+struct WalkCase {
+    const char* name;
+    int pliesBack;  // the child's key equals the position this many plies before it
+    int nullAt;     // plies before the child of a position reached by a null move; 0 none
+    bool repeated;
+};
+
+// Synthetic chains of keys: compared at even distances up to 40 plies; a null
+// move ends the walk, and the position it produced is not itself compared.
+TEST(Repetition, WalkOverKeyChains) {
+    const WalkCase cases[] = {
+        {"two plies back", 2, 0, true},
+        {"four plies back", 4, 0, true},
+        {"one ply back", 1, 0, false},
+        {"three plies back", 3, 0, false},
+        {"forty plies back", 40, 0, true},
+        {"forty-two plies back", 42, 0, false},
+        {"node reached by a null move", 4, 1, false},
+        {"null move in between", 4, 3, false},
+        {"the earlier position came from a null move", 4, 4, false},
+        {"null move beyond the earlier position", 4, 5, true},
+    };
+    constexpr int N = 50;
+    for (const WalkCase& c : cases) {
+        Position chain[N + 1] = {};
+        for (int i = 0; i <= N; i++) {
+            chain[i].key = 1000 + uint64_t(i);
+            chain[i].move = i == 0 ? 0 : makeMove(E2, E4);
+            chain[i].prev = i == 0 ? nullptr : &chain[i - 1];
+        }
+        if (c.nullAt) chain[N + 1 - c.nullAt].move = 0;
+        Position child{};
+        child.prev = &chain[N];
+        child.move = makeMove(E2, E4);
+        child.key = chain[N + 1 - c.pliesBack].key;
+        EXPECT_EQ(isRepetition(child), c.repeated) << c.name;
+    }
+}
+
+// The walk never compares the position set up by position (its move is 0).
+TEST(Repetition, GameLineStopsAtTheSetUpPosition) {
+    GameLine game(START_FEN, {"g1f3", "g8f6", "f3g1"});
+    Position child;
+    ASSERT_EQ(playMoveText(game.last(), child, "f6g8"), 1);
+    EXPECT_EQ(child.key, game.pos[0].key);
+    EXPECT_FALSE(isRepetition(child));
+
+    GameLine longer(START_FEN, {"g1f3", "g8f6", "f3g1", "f6g8"});
+    ASSERT_EQ(playMoveText(longer.last(), child, "g1f3"), 1);
+    EXPECT_EQ(child.key, longer.pos[1].key);
+    EXPECT_TRUE(isRepetition(child));
+}
+
+// A side far behind that can repeat the game's position scores a draw; from
+// the same position without the history it is lost.
+TEST_F(Search, RepetitionInTheGameHistoryScoresZero) {
+    const char* fen = "7k/8/8/q7/r7/8/8/6NK w - - 0 1";
+    GameLine game(fen, {"g1f3", "h8g8", "f3g1", "g8h8"});
+    EXPECT_EQ(searchIterations(game.last(), 4), 0);
+    EXPECT_STREQ(bestMoveText, "g1f3");
+
+    Position fresh = positionFromFen(fen);
+    EXPECT_LT(searchIterations(fresh, 4), -500);
+}
+
+TEST(Reports, ScoreTexts) {
+    const struct {
+        int score;
+        const char* text;
+    } cases[] = {
+        {MATE - 1, "mate 1"},  {MATE - 3, "mate 2"},     {MATE - 5, "mate 3"},       {-(MATE - 2), "mate -1"},
+        {-(MATE - 4), "mate -2"}, {-MATE, "mate -1"},   {31800, "cp 31800"},        {-31800, "cp -31800"},
+        {31801, "mate 100"},  {0, "cp 0"},              {-35, "cp -35"},
+    };
+    for (const auto& c : cases) {
+        char text[16];
+        scoreText(c.score, text);
+        EXPECT_STREQ(text, c.text) << c.score;
+    }
+}
+
+TEST(Reports, LineTextRecordsTheFirstMove) {
+    PvLine line{};
+    line.m[0] = makeMove(E2, E4);
+    line.m[1] = makeMove(E7, E8, promoteQueen);
+    char text[LINE_TEXT_SIZE];
+    lineToText(line, text);
+    EXPECT_STREQ(text, "e2e4 e7e8q ");
+    EXPECT_STREQ(bestMoveText, "e2e4");
+
+    line.m[0] = 0;
+    lineToText(line, text);
+    EXPECT_STREQ(text, "");
+    EXPECT_STREQ(bestMoveText, "ZZZZ");
+
+    // A full line of 63 moves fits the text.
+    for (int i = 0; i < 63; i++) line.m[i] = makeMove(A7, A8, promoteQueen);
+    line.m[63] = 0;
+    lineToText(line, text);
+    EXPECT_EQ(strlen(text), 63u * 6);
+}
+
+TEST_F(Search, QuiescenceStandsPatAndLimitsItsDepth) {
+    PvLine pv;
+    // A quiet position returns its static evaluation.
+    Position quiet = positionFromFen(START_FEN);
+    EXPECT_EQ(quiesce(quiet, -INFINITE, INFINITE, 0, 1, pv), evaluate(quiet));
+    EXPECT_EQ(pv.m[0], 0);
+
+    // A hanging queen is taken, except beyond thirteen quiescence plies.
+    Position hanging = positionFromFen("4k3/8/8/3q4/4P3/8/8/R3K3 w - - 0 1");
+    const int eval = evaluate(hanging);
+    EXPECT_GT(quiesce(hanging, -INFINITE, INFINITE, -24, 1, pv), eval + 500);
+    EXPECT_EQ(pv.m[0], makeMove(E4, D5));
+    EXPECT_EQ(quiesce(hanging, -INFINITE, INFINITE, -26, 1, pv), eval);
+
+    // In check without a move: mated at this ply, at any quiescence depth.
+    Position mated = positionFromFen(CHECKMATED);
+    ASSERT_EQ(mated.inCheck, 1);
+    EXPECT_EQ(quiesce(mated, -INFINITE, INFINITE, 0, 7, pv), matedIn(7));
+    EXPECT_EQ(quiesce(mated, -INFINITE, INFINITE, -30, 7, pv), matedIn(7));
+
+    // A quiet mating check is seen on the first quiescence ply only.
+    Position mateInOne = positionFromFen(MATE_IN_ONE);
+    EXPECT_EQ(quiesce(mateInOne, -INFINITE, INFINITE, 0, 1, pv), MATE - 2);
+    EXPECT_EQ(pv.m[0], makeMove(A1, A8));
+    EXPECT_EQ(quiesce(mateInOne, -INFINITE, INFINITE, -2, 1, pv), evaluate(mateInOne));
+}
+
+TEST_F(Search, NodesWithoutMovesScoreMateOrStalemate) {
+    PvLine pv;
+    Position mated = positionFromFen(CHECKMATED);
+    Position stalemate = positionFromFen(STALEMATE);
+    EXPECT_EQ(searchPv(mated, -INFINITE, INFINITE, 8, 3, pv), matedIn(3));
+    EXPECT_EQ(searchZw(mated, 0, 8, 3, pv, 0), matedIn(3));
+    EXPECT_EQ(searchPv(stalemate, -INFINITE, INFINITE, 8, 3, pv), 0);
+    EXPECT_EQ(searchZw(stalemate, 1, 8, 3, pv, 0), 0);
+    EXPECT_EQ(pv.m[0], 0);
+}
+
+// At the last ply the tables hold, every search returns the static evaluation;
+// a deep search started near it stays inside the per-ply tables.
+TEST_F(Search, PlyBoundReturnsTheStaticEvaluation) {
+    PvLine pv;
+    Position check = positionFromFen("4k3/8/8/8/8/8/4r3/4K3 w - - 0 1");
+    ASSERT_EQ(check.inCheck, 1);
+    const int eval = evaluate(check);
+    EXPECT_EQ(searchPv(check, -INFINITE, INFINITE, 12, MAX_PLY - 1, pv), eval);
+    EXPECT_EQ(pv.m[0], 0);
+    EXPECT_EQ(searchZw(check, 0, 12, MAX_PLY - 1, pv, 0), eval);
+    EXPECT_EQ(quiesce(check, -INFINITE, INFINITE, -40, MAX_PLY - 1, pv), eval);
+
+    Position rook = positionFromFen("8/8/8/3k4/8/8/8/R3K3 w - - 0 1");
+    const int v = searchPv(rook, -INFINITE, INFINITE, 40, MAX_PLY - 10, pv);
+    EXPECT_LT(v > 0 ? v : -v, MATE_BAND);
+}
+
+// A stopped search returns 0 at every level and stores nothing.
+TEST_F(Search, StoppedSearchReturnsZeroAndStoresNothing) {
+    PvLine pv;
+    Position root = positionFromFen("r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4");
+    stopFlag = 1;
+    EXPECT_EQ(searchPv(root, -INFINITE, INFINITE, 9, 1, pv), 0);
+    EXPECT_EQ(searchZw(root, 1, 9, 1, pv, 0), 0);
+    EXPECT_EQ(hashProbe(root.key), nullptr);
+    stopFlag = 0;
+    EXPECT_GT(searchPv(root, -INFINITE, INFINITE, 3, 1, pv), MATE_BAND);  // Qxf7 mates
+    EXPECT_NE(hashProbe(root.key), nullptr);
+}
+
+TEST_F(Search, MatesAndPositionsWithoutMoves) {
+    const struct {
+        const char* fen;
+        int score;
+        const char* best;
+    } cases[] = {
+        {MATE_IN_ONE, MATE - 1, "a1a8"},
+        {"kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", MATE - 3, "a1a6"},
+        {CHECKMATED, -MATE, "ZZZZ"},
+        {STALEMATE, 0, "ZZZZ"},
+    };
+    for (const auto& c : cases) {
+        Position root = positionFromFen(c.fen);
+        EXPECT_EQ(searchIterations(root, 20), c.score) << c.fen;
+        EXPECT_STREQ(bestMoveText, c.best) << c.fen;
+    }
+}
+
+// Iteration 1 orders the list by score; later iterations put the best move first.
+TEST_F(Search, RootListOrderAndEasyMove) {
+    Position root = positionFromFen("r1bqkbnr/pppp1ppp/2n5/4p3/3PP3/8/PPP2PPP/RNBQKBNR w KQkq - 1 3");
+    searchIterations(root, 1);
+    ASSERT_GT(rootCount, 20);
+    for (int i = 0; i + 1 < rootCount; i++) EXPECT_GE(rootMoves[i].score, rootMoves[i + 1].score) << i;
+
+    searchIterations(root, 5);
+    char text[8];
+    moveToText(rootMoves[0].move, text);
+    EXPECT_STREQ(text, bestMoveText);
+
+    // A forced move is the easy move; a queen won outright stands out by more than 150.
+    Position forced = positionFromFen("k7/8/8/8/8/8/1r6/K7 w - - 0 1");
+    searchIterations(forced, 1);
+    EXPECT_EQ(rootCount, 1);
+    EXPECT_EQ(easyMove, makeMove(A1, B2));
+    Position winning = positionFromFen("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
+    searchIterations(winning, 1);
+    EXPECT_EQ(easyMove, makeMove(E4, D5));
+    Position start = positionFromFen(START_FEN);
+    searchIterations(start, 1);
+    EXPECT_EQ(easyMove, 0);
+}
+
+// The same search from the same state visits the same nodes and answers alike.
+TEST_F(Search, SameSearchSameNodes) {
+    Position root = positionFromFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    const int first = searchIterations(root, 6);
+    const uint64_t nodes = nodeCount;
+    const std::string best = bestMoveText;
+    EXPECT_EQ(searchIterations(root, 6), first);
+    EXPECT_EQ(nodeCount, nodes);
+    EXPECT_EQ(best, bestMoveText);
+}
