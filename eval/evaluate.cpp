@@ -190,8 +190,10 @@ inline bool isKingPawnKing(const Position& pos) {
     const Bitboard pawns = pos.pieces[white][pawn] | pos.pieces[black][pawn];
     if (pos.phase != 0 || (pos.pieces[white][knight] | pos.pieces[black][knight]) || popCount(pawns) != 1)
         return false;
-    // The table needs exactly both kings besides the pawn; a malformed board takes the general path.
-    return popCount(occupancy(pos)) == 3 && pos.pieces[white][king] && pos.pieces[black][king];
+    // The table needs both kings besides the pawn and a pawn off the first and last ranks; a
+    // malformed board takes the general path.
+    return popCount(occupancy(pos)) == 3 && pos.pieces[white][king] && pos.pieces[black][king] &&
+           !(pawns & PROMOTION_RANKS);
 }
 
 }  // namespace
