@@ -109,7 +109,8 @@ static void generateQuiet(MoveGen* g) {
     sortMoves(g->list, start, g->end);
 }
 
-void initMoveGen(MoveGen& g, const Position& pos, int mode, Move hashMove, Move firstKiller, Move secondKiller) {
+void initMoveGen(MoveGen& g, const Position& pos, int mode, Move hashMove, Move firstKiller,
+                 Move secondKiller) {
     g.pos = &pos;
     g.mode = mode & 3;
     g.stageIndex = 0;
@@ -151,51 +152,51 @@ Move nextMove(MoveGen& gen) {
         g->stage = stage;
         g->n = g->end = 0;
         switch (stage) {
-        case STAGE_HASH:
-        case STAGE_KILLER1:
-        case STAGE_KILLER2: {
-            int32_t* field = stage == STAGE_HASH      ? &g->hashMove
-                             : stage == STAGE_KILLER1 ? &g->firstKiller
-                                                      : &g->secondKiller;
-            const Move m = *field;
-            if (m == 0) break;
-            if (moveKind(m) == enPassant) {
-                *field = 0;
+            case STAGE_HASH:
+            case STAGE_KILLER1:
+            case STAGE_KILLER2: {
+                int32_t* field = stage == STAGE_HASH      ? &g->hashMove
+                                 : stage == STAGE_KILLER1 ? &g->firstKiller
+                                                          : &g->secondKiller;
+                const Move m = *field;
+                if (m == 0) break;
+                if (moveKind(m) == enPassant) {
+                    *field = 0;
+                    break;
+                }
+                g->tried[g->tc++] = m;
+                if (isPseudoLegal(pos, m)) return m;
                 break;
             }
-            g->tried[g->tc++] = m;
-            if (isPseudoLegal(pos, m)) return m;
-            break;
-        }
-        case STAGE_CAPTURES:
-            g->end = genCaptures(pos, g->list);
-            g->badCount = 0;
-            scoreTactical(g, false);
-            sortMoves(g->list, 0, g->end);
-            break;
-        case STAGE_CHECKS:
-            g->end = genChecks(pos, g->list);
-            g->badCount = 0;
-            scoreTactical(g, false);
-            sortMoves(g->list, 0, g->end);
-            break;
-        case STAGE_EVASIONS:
-            g->end = genEvasions(pos, g->list);
-            g->badCount = 0;
-            scoreTactical(g, true);
-            sortMoves(g->list, 0, g->end);
-            break;
-        case STAGE_QUIET:
-            generateQuiet(g);
-            break;
-        case STAGE_LOSING:
-            VESK_ASSERT(g->n == 0, "gen");
-            g->end = g->badCount;
-            break;
-        case STAGE_END:
-            return 0;
-        default:
-            break;
+            case STAGE_CAPTURES:
+                g->end = genCaptures(pos, g->list);
+                g->badCount = 0;
+                scoreTactical(g, false);
+                sortMoves(g->list, 0, g->end);
+                break;
+            case STAGE_CHECKS:
+                g->end = genChecks(pos, g->list);
+                g->badCount = 0;
+                scoreTactical(g, false);
+                sortMoves(g->list, 0, g->end);
+                break;
+            case STAGE_EVASIONS:
+                g->end = genEvasions(pos, g->list);
+                g->badCount = 0;
+                scoreTactical(g, true);
+                sortMoves(g->list, 0, g->end);
+                break;
+            case STAGE_QUIET:
+                generateQuiet(g);
+                break;
+            case STAGE_LOSING:
+                VESK_ASSERT(g->n == 0, "gen");
+                g->end = g->badCount;
+                break;
+            case STAGE_END:
+                return 0;
+            default:
+                break;
         }
     }
 }
@@ -237,31 +238,31 @@ int isPseudoLegal(const Position& pos, Move m) {
 
     // 5. Geometry by piece type.
     switch (t) {
-    case pawn: {
-        const int step = k == white ? 8 : -8;
-        const int h = from + step;
-        if (h < 0 || h > 63) return 0;
-        if (!(occ & bit(to))) {
-            if (occ & bit(h)) return 0;
-            if (h == to) return kind != doublePush;
-            if ((relRank[1][k] & bit(from)) && kind == doublePush && !(occ & bit(h + step)))
-                return h + step == to;
-            return 0;
+        case pawn: {
+            const int step = k == white ? 8 : -8;
+            const int h = from + step;
+            if (h < 0 || h > 63) return 0;
+            if (!(occ & bit(to))) {
+                if (occ & bit(h)) return 0;
+                if (h == to) return kind != doublePush;
+                if ((relRank[1][k] & bit(from)) && kind == doublePush && !(occ & bit(h + step)))
+                    return h + step == to;
+                return 0;
+            }
+            const int df = fileOf(to) - fileOf(h);
+            return rankOf(to) == rankOf(h) && (df == 1 || df == -1);
         }
-        const int df = fileOf(to) - fileOf(h);
-        return rankOf(to) == rankOf(h) && (df == 1 || df == -1);
-    }
-    case knight:
-        return (knightAttacks[from] & bit(to)) != 0;
-    case king:
-        return (kingAttacks[from] & bit(to)) != 0;
-    case bishop:
-        return (bishopLines[from] & bit(to)) && !(between[from][to] & occ);
-    case rook:
-        return (rookLines[from] & bit(to)) && !(between[from][to] & occ);
-    case queen:
-        return (queenLines[from] & bit(to)) && !(between[from][to] & occ);
-    default:
-        return 0;
+        case knight:
+            return (knightAttacks[from] & bit(to)) != 0;
+        case king:
+            return (kingAttacks[from] & bit(to)) != 0;
+        case bishop:
+            return (bishopLines[from] & bit(to)) && !(between[from][to] & occ);
+        case rook:
+            return (rookLines[from] & bit(to)) && !(between[from][to] & occ);
+        case queen:
+            return (queenLines[from] & bit(to)) && !(between[from][to] & occ);
+        default:
+            return 0;
     }
 }

@@ -11,13 +11,21 @@
 
 // Stage codes.
 enum Stage : int {
-    STAGE_EMPTY = 0, STAGE_HASH = 1, STAGE_CAPTURES = 2, STAGE_KILLER1 = 3, STAGE_KILLER2 = 4,
-    STAGE_QUIET = 5, STAGE_EVASIONS = 6, STAGE_CHECKS = 7, STAGE_LOSING = 8, STAGE_END = 9
+    STAGE_EMPTY = 0,
+    STAGE_HASH = 1,
+    STAGE_CAPTURES = 2,
+    STAGE_KILLER1 = 3,
+    STAGE_KILLER2 = 4,
+    STAGE_QUIET = 5,
+    STAGE_EVASIONS = 6,
+    STAGE_CHECKS = 7,
+    STAGE_LOSING = 8,
+    STAGE_END = 9
 };
 
 struct MoveGen {
     const Position* pos;
-    int32_t mode;        // 0 normal, 1 captures and checks, 2 captures, 3 evasions
+    int32_t mode;  // 0 normal, 1 captures and checks, 2 captures, 3 evasions
     int32_t stageIndex;
     int32_t stage;
     int32_t end;
@@ -25,14 +33,15 @@ struct MoveGen {
     int32_t hashMove;
     int32_t firstKiller;
     int32_t secondKiller;
-    int32_t list[256];   // moves with the ordering score in bits 16-31
-    int32_t badCount;    // deferred losing moves, kept in list[0, badCount) in the order deferred
-    int32_t tried[4];    // moves handed out by the hash and killer stages
+    int32_t list[256];  // moves with the ordering score in bits 16-31
+    int32_t badCount;   // deferred losing moves, kept in list[0, badCount) in the order deferred
+    int32_t tried[4];   // moves handed out by the hash and killer stages
     int32_t tc;
 };
 
 // Starts a node's generation; mode 0 normal, 1 captures and checks, 2 captures, 3 evasions.
-void initMoveGen(MoveGen& g, const Position& pos, int mode, Move hashMove, Move firstKiller, Move secondKiller);
+void initMoveGen(MoveGen& g, const Position& pos, int mode, Move hashMove, Move firstKiller,
+                 Move secondKiller);
 // Next move (bits 0-15), or 0 when the node has no more moves.
 Move nextMove(MoveGen& g);
 // 1 when the stored move m can be played in pos by the side to move.

@@ -1,9 +1,9 @@
 // Killer slots and the history counters: updates after a cut-off, ageing, resets.
+#include "search/history.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-#include "search/history.h"
 
 namespace {
 
@@ -38,7 +38,9 @@ constexpr Move A = makeMove(G1, F3), B = makeMove(B1, C3), C = makeMove(F1, C4);
 }  // namespace
 
 TEST_F(HistoryTest, KillerSlotsAreAMostRecentPairWithoutDuplicates) {
-    struct Case { Move k1, k2, m, want1, want2; } cases[] = {
+    struct Case {
+        Move k1, k2, m, want1, want2;
+    } cases[] = {
         {0, 0, A, A, 0},  // first killer of the ply
         {A, B, A, A, B},  // the current killer 1: unchanged
         {A, B, B, B, A},  // the current killer 2: the two swap
@@ -99,7 +101,9 @@ TEST_F(HistoryTest, CutoffEntryIsTheLastOfTheQuietList) {
 }
 
 TEST_F(HistoryTest, AgeingHalvesAndKeepsEveryCounterAtLeastOne) {
-    struct Case { uint64_t before, after; } cases[] = {{0, 1}, {1, 1}, {2, 1}, {7, 3}, {20001, 10000}};
+    struct Case {
+        uint64_t before, after;
+    } cases[] = {{0, 1}, {1, 1}, {2, 1}, {7, 3}, {20001, 10000}};
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
         cutoffHistory[i & 1][pawn + i][10 + i] = cases[i].before;
         failHistory[i & 1][king - i][20 + i] = cases[i].before;
@@ -117,7 +121,10 @@ TEST_F(HistoryTest, AgeingHalvesAndKeepsEveryCounterAtLeastOne) {
 
 // Passing 20000 halves both tables once, after the whole update.
 TEST_F(HistoryTest, UpdatePassingTheLimitAgesOnce) {
-    struct Case { uint64_t fail, cut; bool aged; } cases[] = {
+    struct Case {
+        uint64_t fail, cut;
+        bool aged;
+    } cases[] = {
         {0, 20000, true},       // the cut-off counter goes 20000 -> 20001
         {20000, 0, true},       // a failure counter does the same
         {19999, 19999, false},  // 20000 is not beyond the limit
@@ -170,13 +177,16 @@ TEST_F(HistoryTest, CutoffBookkeepingByMoveClass) {
         for (int t = pawn; t <= king; t++) pos.pieces[k][0] |= pos.pieces[k][t];
     pos.ep = bit(D6);
 
-    struct Case { Move m; bool inCheck, quiet; } cases[] = {
-        {makeMove(G1, F3), false, false},                 // capture
-        {makeMove(G1, F3), true, false},                  // capture in check
-        {makeMove(E5, D6, enPassant), false, false},      // en passant
-        {makeMove(B7, B8, promoteQueen), true, false},    // queen promotion
-        {makeMove(G1, E2), false, true},                  // quiet
-        {makeMove(E1, D1), true, true},                   // quiet evasion
+    struct Case {
+        Move m;
+        bool inCheck, quiet;
+    } cases[] = {
+        {makeMove(G1, F3), false, false},               // capture
+        {makeMove(G1, F3), true, false},                // capture in check
+        {makeMove(E5, D6, enPassant), false, false},    // en passant
+        {makeMove(B7, B8, promoteQueen), true, false},  // queen promotion
+        {makeMove(G1, E2), false, true},                // quiet
+        {makeMove(E1, D1), true, true},                 // quiet evasion
     };
     for (auto& c : cases) {
         clearKillers();

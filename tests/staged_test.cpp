@@ -1,5 +1,7 @@
 // Staged generator: delivery order of every stage and mode, completeness against
 // the full generator over shallow game trees, and the stored-move test.
+#include "gen/staged.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include "gen/make.h"
 #include "gen/movegen.h"
 #include "gen/see.h"
-#include "gen/staged.h"
 #include "search/history.h"
 #include "tests/support.h"
 
@@ -80,7 +81,9 @@ std::vector<Move> storableMoves(const Position& pos) {
     return out;
 }
 
-bool contains(const std::vector<Move>& sorted, Move m) { return std::binary_search(sorted.begin(), sorted.end(), m); }
+bool contains(const std::vector<Move>& sorted, Move m) {
+    return std::binary_search(sorted.begin(), sorted.end(), m);
+}
 
 // Zeroed killers and equal history for every move; the process-wide tables come back afterwards.
 class StagedTest : public testing::Test {
@@ -107,16 +110,17 @@ const char* const ORDER_FEN = "4k3/8/4pp2/1n1p4/4P3/2N5/P7/3QK3 w - - 0 1";
 // generation order (equal history), then the losing captures in the order deferred.
 TEST_F(StagedTest, NormalModeOrder) {
     const Position pos = positionFromFen(ORDER_FEN);
-    const std::vector<Move> got = drain(pos, 0, moveOf(pos, "a2a3"), moveOf(pos, "c3e2"), moveOf(pos, "d1d4"));
+    const std::vector<Move> got =
+        drain(pos, 0, moveOf(pos, "a2a3"), moveOf(pos, "c3e2"), moveOf(pos, "d1d4"));
     EXPECT_EQ(joined(got),
-              "a2a3 "                                              // hash move
-              "c3b5 e4d5 "                                         // captures: 28, 14
-              "c3e2 d1d4 "                                         // killers
-              "e4e5 c3b1 c3a4 "                                    // pushes, knight
+              "a2a3 "                                                         // hash move
+              "c3b5 e4d5 "                                                    // captures: 28, 14
+              "c3e2 d1d4 "                                                    // killers
+              "e4e5 c3b1 c3a4 "                                               // pushes, knight
               "d1e2 d1f3 d1g4 d1h5 d1c2 d1b3 d1a4 d1d2 d1d3 d1a1 d1b1 d1c1 "  // queen by line
-              "e1f1 e1d2 e1e2 e1f2 "                               // king
-              "a2a4 "                                              // double push
-              "c3d5 d1d5");                                        // losing: 12, 6
+              "e1f1 e1d2 e1e2 e1f2 "                                          // king
+              "a2a4 "                                                         // double push
+              "c3d5 d1d5");                                                   // losing: 12, 6
 
     // Mode 2 stops after the good captures; the losing ones never come.
     EXPECT_EQ(joined(drain(pos, 2)), "c3b5 e4d5");
@@ -126,13 +130,16 @@ TEST_F(StagedTest, NormalModeOrder) {
 // Quiet moves by 2048 * cut / (cut + fail + 1), per side, piece type and destination.
 TEST_F(StagedTest, QuietMovesByHistory) {
     const Position pos = positionFromFen(ORDER_FEN);
-    struct Counts { int piece, to; uint64_t cut, fail; } counts[] = {
-        {knight, A4, 10, 0},   // 1861
-        {knight, B1, 1, 0},    // 1024, tied with e1f1 and generated first
-        {king, F1, 2, 1},      // 1024
-        {queen, D2, 5, 5},     // 930, generated before the king's f2
-        {king, F2, 5, 5},      // 930
-        {pawn, A3, 0, 1},      // 0; every other counter is 1: 682
+    struct Counts {
+        int piece, to;
+        uint64_t cut, fail;
+    } counts[] = {
+        {knight, A4, 10, 0},  // 1861
+        {knight, B1, 1, 0},   // 1024, tied with e1f1 and generated first
+        {king, F1, 2, 1},     // 1024
+        {queen, D2, 5, 5},    // 930, generated before the king's f2
+        {king, F2, 5, 5},     // 930
+        {pawn, A3, 0, 1},     // 0; every other counter is 1: 682
     };
     for (auto& c : counts) {
         cutoffHistory[white][c.piece][c.to] = c.cut;
@@ -238,17 +245,21 @@ TEST_F(StagedTest, EvasionOrder) {
 }
 
 TEST(StagedPseudoLegal, StoredMoves) {
-    struct Case { const char* fen; Move m; int expected; } cases[] = {
+    struct Case {
+        const char* fen;
+        Move m;
+        int expected;
+    } cases[] = {
         {START_FEN, makeMove(E2, E4, doublePush), 1},
-        {START_FEN, makeMove(E2, E4, normal), 0},        // a two-square step needs its kind
-        {START_FEN, makeMove(E2, E3, doublePush), 0},    // and the kind needs the two squares
+        {START_FEN, makeMove(E2, E4, normal), 0},      // a two-square step needs its kind
+        {START_FEN, makeMove(E2, E3, doublePush), 0},  // and the kind needs the two squares
         {START_FEN, makeMove(E2, E3), 1},
         {START_FEN, makeMove(G1, F3), 1},
-        {START_FEN, makeMove(F1, C4), 0},                // blocked
-        {START_FEN, makeMove(E7, E5, doublePush), 0},    // the other side's pawn
-        {START_FEN, makeMove(D1, D2), 0},                // onto an own piece
+        {START_FEN, makeMove(F1, C4), 0},              // blocked
+        {START_FEN, makeMove(E7, E5, doublePush), 0},  // the other side's pawn
+        {START_FEN, makeMove(D1, D2), 0},              // onto an own piece
         {START_FEN, CASTLE_WK, 0},
-        {START_FEN, makeMove(G1, F3) | (7 << 16), 0},    // stray score bits
+        {START_FEN, makeMove(G1, F3) | (7 << 16), 0},  // stray score bits
         {START_FEN, 0, 0},
         {"4k3/P7/8/8/8/8/8/4K2R w K - 0 1", makeMove(A7, A8, promoteQueen), 1},
         {"4k3/P7/8/8/8/8/8/4K2R w K - 0 1", makeMove(A7, A8, promoteKnight), 1},

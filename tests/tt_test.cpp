@@ -1,7 +1,8 @@
 // Transposition table: sizing, its size report, store and replacement, probe,
 // mate-score conversion, and running without a table.
-#include <gtest/gtest.h>
+#include "search/tt.h"
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <string>
 
-#include "search/tt.h"
 #include "shell/log.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -55,7 +55,9 @@ protected:
 }  // namespace
 
 TEST(HashSizing, BucketCounts) {
-    struct Case { int64_t mb, buckets; } cases[] = {
+    struct Case {
+        int64_t mb, buckets;
+    } cases[] = {
         {1, 16384}, {32, 524288}, {48, 524288}, {63, 1048576}, {64, 1048576}, {4096, 67108864},
     };
     for (auto& c : cases) EXPECT_EQ(hashBucketCount(c.mb), c.buckets) << c.mb << " MB";
@@ -68,7 +70,10 @@ TEST(HashSizing, InitAllocatesAlignedBucketsAndLogsTheSize) {
     logFile = tmpfile();
     ASSERT_NE(logFile, nullptr);
 
-    struct Case { int mb; int32_t count; } cases[] = {{1, 16384}, {32, 524288}, {48, 524288}, {63, 1048576}};
+    struct Case {
+        int mb;
+        int32_t count;
+    } cases[] = {{1, 16384}, {32, 524288}, {48, 524288}, {63, 1048576}};
     std::string expected;
     for (auto& c : cases) {
         hashTable = hashInit(c.mb);
@@ -144,8 +149,10 @@ TEST(HashSizing, RefusedMemoryLeavesTheTableOff) {
 
     std::string text = readAll(log);
     fclose(log);
-    EXPECT_NE(text.find("Total hash entries: 33554432\nTotal size used: 2147483648\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("Total hash entries: 67108864\nTotal size used: 4294967296\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Total hash entries: 33554432\nTotal size used: 2147483648\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Total hash entries: 67108864\nTotal size used: 4294967296\n"), std::string::npos)
+        << text;
 
     // One "info string" line per refused table, nothing else.
     int lines = 0;
@@ -193,8 +200,12 @@ TEST_F(HashTableTest, StoreAndProbeTheSameKey) {
 }
 
 TEST_F(HashTableTest, ScoresBeyond32500AreNotStored) {
-    struct Case { int score; bool stored; } cases[] = {
-        {32500, true}, {32501, false}, {-32500, true}, {-32501, false}, {MATE, true}, {40000, false}, {0, true},
+    struct Case {
+        int score;
+        bool stored;
+    } cases[] = {
+        {32500, true}, {32501, false}, {-32500, true}, {-32501, false},
+        {MATE, true},  {40000, false}, {0, true},
     };
     uint64_t i = 0;
     for (auto& c : cases) {
