@@ -203,7 +203,7 @@ int bookReport(const char* name) {
             continue;
         }
         const BookRecord* rec = bookSearched(book, child.key);
-        if (!rec || child.key == root.key) continue;
+        if (!rec) continue;
         path.keys[0] = root.key;
         path.keys[1] = child.key;
         path.n = 2;

@@ -25,7 +25,7 @@ static_assert(sizeof(BookRecord) == 16, "book record is 16 bytes");
 
 constexpr int BOOK_RECORD_BYTES = 16;
 constexpr size_t BOOK_SLOTS = size_t(1) << 20;  // records of a book made for this engine
-constexpr int BOOK_NO_SCORE = -32001;            // book search: no move leads into the book
+constexpr int BOOK_NO_SCORE = -32001;           // book search: no move leads into the book
 
 struct Book {
     BookRecord* records;

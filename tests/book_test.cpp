@@ -1,8 +1,9 @@
 // Opening book: the report listing of hand-built books, the negamax walk, cycles,
 // files of other sizes, and the -report switch of the engine binary.
-#include <gtest/gtest.h>
+#include "book/book.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include "board/fen.h"
-#include "book/book.h"
 #include "gen/make.h"
 #include "gen/movegen.h"
 #include "search/history.h"
@@ -131,32 +131,48 @@ struct ReportCase {
 const ReportCase reportCases[] = {
     {"FirstMovesSortedBestFirst",
      {{{"e2e4"}, -20, 12}, {{"d2d4"}, -10, 12}},
-     "   20  e2e4 \n   10  d2d4 \n", 2, 2},
+     "   20  e2e4 \n   10  d2d4 \n",
+     2,
+     2},
     // Unsearched positions count in the size but the walk does not enter them.
     {"DepthZeroCountedNotFollowed",
      {{{"e2e4"}, -20, 12}, {{"e2e4", "e7e5"}, 999, 0}, {{"d2d4"}, -10, 0}},
-     "   20  e2e4 \n", 3, 1},
+     "   20  e2e4 \n",
+     3,
+     1},
     // Black picks the reply best for Black; the stored score of a position with
     // book continuations is not used.
     {"ReplyChosenByNegamax",
-     {{{"e2e4"}, -20, 12}, {{"e2e4", "e7e5"}, 30, 12}, {{"e2e4", "c7c5"}, 50, 12},
-      {{"d2d4"}, -5, 12}},
-     "   30  e2e4 e7e5 \n    5  d2d4 \n", 4, 4},
+     {{{"e2e4"}, -20, 12}, {{"e2e4", "e7e5"}, 30, 12}, {{"e2e4", "c7c5"}, 50, 12}, {{"d2d4"}, -5, 12}},
+     "   30  e2e4 e7e5 \n    5  d2d4 \n",
+     4,
+     4},
     {"ThreePlyLine",
-     {{{"e2e4"}, -20, 12}, {{"e2e4", "e7e5"}, 30, 12}, {{"e2e4", "c7c5"}, 10, 12},
-      {{"e2e4", "c7c5", "g1f3"}, 40, 12}, {{"d2d4"}, -5, 12}},
-     "    5  d2d4 \n  -40  e2e4 c7c5 g1f3 \n", 5, 5},
+     {{{"e2e4"}, -20, 12},
+      {{"e2e4", "e7e5"}, 30, 12},
+      {{"e2e4", "c7c5"}, 10, 12},
+      {{"e2e4", "c7c5", "g1f3"}, 40, 12},
+      {{"d2d4"}, -5, 12}},
+     "    5  d2d4 \n  -40  e2e4 c7c5 g1f3 \n",
+     5,
+     5},
     // Knights out and back: the last move would return to the start position,
     // which is on the line, so the walk ends one move earlier.
     {"CycleThroughStartPosition",
      {{{}, 0, 12}, {{"g1f3"}, 5, 12}, {{"g1f3", "g8f6"}, 7, 12}, {{"g1f3", "g8f6", "f3g1"}, 15, 12}},
-     "  -15  g1f3 g8f6 f3g1 \n", 4, 4},
+     "  -15  g1f3 g8f6 f3g1 \n",
+     4,
+     4},
     // A cycle below the first move: e2e4 g8f6 g1f3 f6g8 g1f3... f3g1 would reach
     // the position after e2e4 again.
     {"CycleBelowFirstMove",
-     {{{"e2e4"}, -20, 12}, {{"e2e4", "g8f6"}, 7, 12}, {{"e2e4", "g8f6", "g1f3"}, -15, 12},
+     {{{"e2e4"}, -20, 12},
+      {{"e2e4", "g8f6"}, 7, 12},
+      {{"e2e4", "g8f6", "g1f3"}, -15, 12},
       {{"e2e4", "g8f6", "g1f3", "f6g8"}, 25, 12}},
-     "   25  e2e4 g8f6 g1f3 f6g8 \n", 4, 4},
+     "   25  e2e4 g8f6 g1f3 f6g8 \n",
+     4,
+     4},
 };
 
 void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
@@ -296,7 +312,7 @@ TEST_F(BookTest, FullBookProbesEnd) {
     const uint64_t home = e4 % 4;
     BookImage image(4);
     for (uint64_t i = 1; i <= 3; ++i) image.put(home + 4 * i, 0, 1);  // slots home .. home + 2
-    image.put(e4, -20, 12);                                          // slot home + 3 (mod 4)
+    image.put(e4, -20, 12);                                           // slot home + 3 (mod 4)
     image.write(path_);
 
     Book book = bookLoad(path_.c_str());

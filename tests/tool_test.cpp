@@ -54,8 +54,13 @@ struct PerftCase {
 };
 
 const PerftCase perftCases[] = {
-    {START, 1, "20"},      {START, 2, "400"},     {START, 3, "8902"}, {START, 4, "197281"},
-    {KIWIPETE, 1, "48"},   {KIWIPETE, 2, "2039"}, {KIWIPETE, 3, "97862"},
+    {START, 1, "20"},
+    {START, 2, "400"},
+    {START, 3, "8902"},
+    {START, 4, "197281"},
+    {KIWIPETE, 1, "48"},
+    {KIWIPETE, 2, "2039"},
+    {KIWIPETE, 3, "97862"},
     // Promotions to all four pieces and en passant.
     {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", 3, "9483"},
     {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4, "43238"},
@@ -178,9 +183,10 @@ TEST(ToolTest, RefusedFensAreReportedAndSkipped) {
         EXPECT_NE(errors[i].find(refused[i]), std::string::npos) << errors[i];
     EXPECT_EQ(r.err.find("Error in ctm"), std::string::npos);
 
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"perft", "2", refused[0]}, {"divide", "2", refused[2]},
-          {"see", refused[4], "e2e3"}, {"eval", refused[1], START}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"perft", "2", refused[0]},
+                                                 {"divide", "2", refused[2]},
+                                                 {"see", refused[4], "e2e3"},
+                                                 {"eval", refused[1], START}}) {
         const ToolRun one = runTool(args);
         EXPECT_NE(one.status, 0) << args[0];
         EXPECT_EQ(splitLines(one.err).size(), 1u) << one.err;
@@ -190,8 +196,15 @@ TEST(ToolTest, RefusedFensAreReportedAndSkipped) {
 
 TEST(ToolTest, BadCommandLinesGiveUsage) {
     const std::vector<std::vector<std::string>> cases = {
-        {}, {"bench"}, {"perft"}, {"perft", "x"}, {"perft", "-1"}, {"perft", "31"},
-        {"perft", "3x", START}, {"divide", "0"}, {"see"},
+        {},
+        {"bench"},
+        {"perft"},
+        {"perft", "x"},
+        {"perft", "-1"},
+        {"perft", "31"},
+        {"perft", "3x", START},
+        {"divide", "0"},
+        {"see"},
     };
     for (const std::vector<std::string>& args : cases) {
         const ToolRun r = runTool(args);

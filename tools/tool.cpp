@@ -27,7 +27,7 @@ namespace {
 constexpr int EXIT_REFUSED = 1;  // some input was refused
 constexpr int EXIT_USAGE = 2;    // bad command line
 constexpr int MAX_DEPTH = 30;
-constexpr int FEN_COPY = 254;    // readFen reads no further
+constexpr int FEN_COPY = 254;  // readFen reads no further
 
 const char* const USAGE =
     "usage: vesk-tool perft DEPTH [FEN]\n"
