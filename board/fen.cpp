@@ -180,6 +180,8 @@ void moveToText(Move m, char* out) {
 // Finds text among the full move list of pos and plays it into next.
 int playMoveText(const Position& pos, Position& next, const char* text) {
     if (!text) return 0;
+    // Room for any placement a FEN can set up: at most 27 targets for each of
+    // n own pieces and 64 - n squares not own, so never 1024 moves.
     Move moves[MAX_MOVES * 4];
     const int n = genAllMoves(pos, moves);
     for (int i = 0; i < n; ++i) {

@@ -52,6 +52,8 @@ const PerftCase PERFT_CASES[] = {
 
 constexpr uint64_t SHALLOW_LIMIT = 250000;  // leaf counts the normal run checks
 
+const std::string SUITE_FILE = std::string(VESK_SOURCE_DIR) + "/../shared/data/perftsuite.epd";
+
 }  // namespace
 
 TEST(Perft, PublishedCountsShallow) {
@@ -74,9 +76,8 @@ TEST(Perft, PublishedCountsDeep) {
 
 // Every position of the suite file, to the depths whose count stays below a few million.
 TEST(Perft, SuiteFileDeep) {
-    std::ifstream in(std::string(VESK_SOURCE_DIR) + "/../shared/data/perftsuite.epd");
-    if (!in) in.open("/work/shared/data/perftsuite.epd");
-    ASSERT_TRUE(in.good());
+    std::ifstream in(SUITE_FILE);
+    ASSERT_TRUE(in.good()) << SUITE_FILE;
     std::string line;
     int positions = 0;
     while (std::getline(in, line)) {
@@ -164,7 +165,7 @@ std::vector<Position> samplePositions() {
         "3k4/8/8/8/3N4/8/3R4/3K4 w - - 0 1",       "7k/8/8/8/8/8/8/KR6 w - - 0 1",
         "R6k/6pp/8/8/8/8/8/1K6 w - - 0 1",
     };
-    std::ifstream in("/work/shared/data/perftsuite.epd");
+    std::ifstream in(SUITE_FILE);
     for (std::string line; std::getline(in, line);)
         if (line.find(';') != std::string::npos) fens.push_back(line.substr(0, line.find(';')));
 
