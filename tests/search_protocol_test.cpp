@@ -1,0 +1,302 @@
+// Searches through the engine program, as a GUI drives them: info and bestmove
+// lines, mates and positions without moves, time limits, infinite and ponder
+// holds, legality of every answer, determinism and the bench signature.
+#include <gtest/gtest.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/fen.h"
+#include "gen/make.h"
+#include "gen/movegen.h"
+#include "tests/support.h"
+
+namespace {
+
+const char* const MATE_IN_ONE = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
+
+double wallClock() {
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    return double(tv.tv_sec) + double(tv.tv_usec) * 1e-6;
+}
+
+// Texts of the legal moves of pos.
+std::vector<std::string> legalMoves(const Position& pos) {
+    Move list[MAX_MOVES];
+    const int n = genAllMoves(pos, list);
+    std::vector<std::string> texts;
+    for (int i = 0; i < n; i++) {
+        Position child;
+        make(pos, child, list[i]);
+        if (kingAttacked(child, sideToMove(pos))) continue;
+        char text[8];
+        moveToText(list[i], text);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& s) {
+    return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+std::vector<std::string> splitText(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// Lines that start with prefix.
+std::vector<std::string> linesStarting(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+        if (l.rfind(prefix, 0) == 0) out.push_back(l);
+    return out;
+}
+
+// Reads lines for the given time; true when one of them started with prefix.
+bool seenWithin(ChildProcess& engine, const std::string& prefix, double seconds) {
+    const double end = wallClock() + seconds;
+    std::string line;
+    while (wallClock() < end)
+        if (engine.readLine(line, end - wallClock()) && line.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+// The time and nps fields of info lines vary from run to run; the rest must not.
+std::string withoutTimes(const std::string& text) {
+    static const std::regex fields(" (time|nps) [0-9]+");
+    return std::regex_replace(text, fields, " $1 -");
+}
+
+// Checks a "bestmove X [ponder Y]" line against the position the search started from.
+void expectLegalAnswer(const std::string& bestLine, const Position& root) {
+    const auto w = splitText(bestLine);
+    ASSERT_GE(w.size(), 2u) << bestLine;
+    ASSERT_EQ(w[0], "bestmove");
+    ASSERT_TRUE(contains(legalMoves(root), w[1])) << bestLine;
+    if (w.size() == 4) {
+        ASSERT_EQ(w[2], "ponder");
+        Position next;
+        ASSERT_EQ(playMoveText(root, next, w[1].c_str()), 1);
+        EXPECT_TRUE(contains(legalMoves(next), w[3])) << bestLine;
+    } else {
+        EXPECT_EQ(w.size(), 2u) << bestLine;
+    }
+}
+
+}  // namespace
+
+TEST(SearchProtocol, GoDepthOneGivesOneInfoLine) {
+    ChildProcess engine(enginePath());
+    engine.send("position startpos");
+    engine.send("go depth 1");
+    auto lines = engine.readUntil("bestmove", 30);
+    ASSERT_FALSE(lines.empty());
+    auto infos = linesStarting(lines, "info depth");
+    ASSERT_EQ(infos.size(), 1u);
+    static const std::regex format(
+        "info depth 1 time [0-9]+ nodes [0-9]+ score cp -?[0-9]+ nps [0-9]+ pv ([a-h][1-8][a-h][1-8] )+");
+    EXPECT_TRUE(std::regex_match(infos[0], format)) << infos[0];
+    expectLegalAnswer(lines.back(), positionFromFen(START_FEN));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0);
+}
+
+// A found mate ends even an infinite search, after one poll, without stop.
+TEST(SearchProtocol, MateInOneEndsWithoutATimeLimit) {
+    ChildProcess engine(enginePath());
+    engine.send(std::string("position fen ") + MATE_IN_ONE);
+    engine.send("go infinite");
+    auto lines = engine.readUntil("bestmove", 30);
+    ASSERT_FALSE(lines.empty());
+    auto infos = linesStarting(lines, "info depth");
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_NE(infos[0].find(" score mate 1 "), std::string::npos) << infos[0];
+    EXPECT_EQ(lines.back(), "bestmove a1a8");
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0);
+}
+
+TEST(SearchProtocol, RootWithoutMoves) {
+    const struct {
+        const char* fen;
+        const char* score;
+    } cases[] = {
+        {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", " score mate -1 "},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", " score cp 0 "},
+    };
+    ChildProcess engine(enginePath());
+    for (const auto& c : cases) {
+        engine.send(std::string("position fen ") + c.fen);
+        engine.send("go wtime 10000 btime 10000");
+        auto lines = engine.readUntil("bestmove", 30);
+        ASSERT_FALSE(lines.empty()) << c.fen;
+        auto infos = linesStarting(lines, "info depth");
+        ASSERT_EQ(infos.size(), 1u) << c.fen;
+        EXPECT_NE(infos[0].find(c.score), std::string::npos) << infos[0];
+        EXPECT_EQ(lines.back(), "bestmove ZZZZ");
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0);
+}
+
+// movetime 300 gives a goal of 0.3 s and a hard limit of 1.2 s after the start.
+TEST(SearchProtocol, MovetimeAnswersWithinTheHardLimit) {
+    ChildProcess engine(enginePath());
+    engine.send("position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6");
+    engine.send("isready");
+    engine.readUntil("readyok");
+    const double start = wallClock();
+    engine.send("go movetime 300");
+    auto lines = engine.readUntil("bestmove", 30);
+    const double elapsed = wallClock() - start;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
+    EXPECT_LT(elapsed, 1.2 + 0.8);  // the limit plus room for a slow (sanitizer) build's poll interval
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0);
+}
+
+// An infinite search answers isready at once and holds bestmove until stop.
+TEST(SearchProtocol, InfiniteHoldsBestmoveUntilStop) {
+    ChildProcess engine(enginePath());
+    engine.send("position startpos moves d2d4");
+    engine.send("go infinite");
+    engine.send("isready");
+    auto ready = engine.readUntil("readyok", 10);
+    ASSERT_FALSE(ready.empty());
+    EXPECT_EQ(ready.back(), "readyok");
+    EXPECT_TRUE(linesStarting(ready, "bestmove").empty());
+    EXPECT_FALSE(seenWithin(engine, "bestmove", 0.5));
+    engine.send("stop");
+    auto lines = engine.readUntil("bestmove", 10);
+    ASSERT_FALSE(lines.empty());
+    Position root = positionFromFen(START_FEN), next;
+    ASSERT_EQ(playMoveText(root, next, "d2d4"), 1);
+    expectLegalAnswer(lines.back(), next);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0);
+}
+
+// While pondering no time limit ends the search; ponderhit turns it into the
+// timed search (whose limits have passed long ago), stop ends it at once.
+TEST(SearchProtocol, PonderHoldsBestmoveUntilPonderhitOrStop) {
+    ChildProcess engine(enginePath());
+    engine.send("position startpos moves e2e4");
+    engine.send("go ponder wtime 100 btime 100");
+    EXPECT_FALSE(seenWithin(engine, "bestmove", 0.5));
+    engine.send("ponderhit");
+    auto lines = engine.readUntil("bestmove", 10);
+    ASSERT_FALSE(lines.empty());
+    Position root = positionFromFen(START_FEN), next;
+    ASSERT_EQ(playMoveText(root, next, "e2e4"), 1);
+    expectLegalAnswer(lines.back(), next);
+
+    // A mate found while pondering is held too.
+    engine.send(std::string("position fen ") + MATE_IN_ONE);
+    engine.send("go ponder wtime 100 btime 100");
+    EXPECT_FALSE(seenWithin(engine, "bestmove", 0.5));
+    engine.send("stop");
+    lines = engine.readUntil("bestmove", 10);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "bestmove a1a8");
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0);
+}
+
+// Without further input neither stop nor ponderhit can come: the end of input
+// ends a ponder or infinite search and its hold, and then the engine.
+TEST(SearchProtocol, EndOfInputEndsPonderAndInfiniteSearches) {
+    const char* const commands[] = {
+        "position startpos\ngo infinite\n",
+        "position startpos\ngo ponder wtime 60000 btime 60000\n",
+        "position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\ngo ponder\n",
+    };
+    for (const char* c : commands) {
+        ChildProcess engine(enginePath());
+        engine.sendRaw(c);
+        engine.closeInput();
+        const std::string out = engine.drainOutput(20);
+        EXPECT_NE(out.find("\nbestmove "), std::string::npos) << c << out;
+        EXPECT_EQ(engine.wait(), 0) << c;
+    }
+}
+
+// Every answer is a legal move of the searched position, the ponder move one of the next.
+TEST(SearchProtocol, EveryBestmoveIsLegal) {
+    const struct {
+        const char* fen;
+        std::vector<const char*> moves;
+        const char* go;
+    } cases[] = {
+        {START_FEN, {}, "go depth 4"},
+        {START_FEN, {"e2e4", "d7d5", "e4e5", "f7f5"}, "go depth 5"},  // en passant available
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", {}, "go movetime 200"},
+        {"rnbqkbnr/ppp2ppp/8/1B1pp3/4P3/8/PPPP1PPP/RNBQK1NR b KQkq - 1 3", {}, "go depth 5"},  // in check
+        {"8/P7/8/8/8/8/6kp/K7 w - - 0 1", {}, "go wtime 2000 btime 2000"},                     // promotions
+        {"k7/8/1Q6/8/8/8/8/6K1 w - - 0 1", {}, "go depth 6"},                                  // stalemate traps
+        {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", {"e1g1", "e8d7"}, "go btime 5000 wtime 5000 movestogo 20"},
+    };
+    ChildProcess engine(enginePath());
+    for (const auto& c : cases) {
+        std::string command = std::string("position fen ") + c.fen;
+        Position line[8];
+        line[0] = positionFromFen(c.fen);
+        int top = 0;
+        if (!c.moves.empty()) command += " moves";
+        for (const char* m : c.moves) {
+            command += std::string(" ") + m;
+            ASSERT_EQ(playMoveText(line[top], line[top + 1], m), 1) << m;
+            top++;
+        }
+        engine.send(command);
+        engine.send(c.go);
+        auto lines = engine.readUntil("bestmove", 30);
+        ASSERT_FALSE(lines.empty()) << c.fen;
+        expectLegalAnswer(lines.back(), line[top]);
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0);
+}
+
+// The same commands give the same output apart from the time and nps fields.
+TEST(SearchProtocol, SameCommandsSameOutput) {
+    const std::string commands =
+        "position startpos moves e2e4 c7c5 g1f3\ngo depth 7\n"
+        "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\ngo depth 6\n"
+        "position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1\ngo depth 9\n";
+    std::string outputs[2];
+    for (std::string& out : outputs) {
+        ChildProcess engine(enginePath());
+        engine.sendRaw(commands);
+        engine.closeInput();
+        out = withoutTimes(engine.drainOutput(60));
+        EXPECT_EQ(engine.wait(), 0);
+    }
+    EXPECT_EQ(std::count(outputs[0].begin(), outputs[0].end(), '\n') > 10, true) << outputs[0];
+    EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+// The bench signature: the total node count of a fixed-depth search of the bench
+// positions, equal for the 64-bit and the 32-bit build. It changes whenever the
+// search, the move order or the evaluation changes; update it then.
+TEST(SearchProtocol, BenchSignature) {
+    constexpr const char* SIGNATURE = "Bench: 765012";
+    ChildProcess bench(VESK_BENCH_PATH, {"7"});
+    const std::string out = bench.drainOutput(120);
+    EXPECT_EQ(bench.wait(), 0);
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(linesStarting(lines, "Position ").size(), 31u);
+    EXPECT_EQ(lines.back(), SIGNATURE) << out;
+}
