@@ -54,12 +54,12 @@ inline Bitboard enemyPawnAttacksOf(const Position& pos, int k) {
                       : pawnAttacksOf<white>(pos.pieces[white][pawn]);
 }
 
-inline Mobility mobilityOf(Bitboard attacks, Bitboard area, Bitboard zone) {
+inline Mobility countMobility(Bitboard attacks, Bitboard area, Bitboard zone) {
     return Mobility{popCount(attacks & area), (attacks & zone) != 0};
 }
 
 // King square of colour k; a board without that king (accepted from FEN) uses its start square.
-inline int kingSquareOf(const Position& pos, int k) {
+inline int findKing(const Position& pos, int k) {
     Bitboard b = pos.pieces[k][king];
     return b ? nextBit(b) : (k == white ? E1 : E8);
 }
@@ -74,7 +74,7 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
     const Bitboard knights = pos.pieces[K][knight], bishops = pos.pieces[K][bishop];
     const Bitboard rooks = pos.pieces[K][rook], queens = pos.pieces[K][queen];
     const int np = capCount(popCount(ownPawns), 8);
-    const Bitboard zone = kingAttacks[kingSquareOf(pos, O)];
+    const Bitboard zone = kingAttacks[findKing(pos, O)];
     const Bitboard area = mobilityArea(pos, K, pawnAttacks[O]);
     PackedScore acc = 0;
     int attack = 0;
@@ -88,7 +88,7 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
 
     // 2. Knights.
     for (Bitboard b = knights; b; b = clearLow(b)) {
-        Mobility m = mobilityOf(knightAttacks[nextBit(b)], area, zone);
+        Mobility m = countMobility(knightAttacks[nextBit(b)], area, zone);
         acc = packedAdd(acc, packedAdd(knightMob[m.count], countNwp[np]));
         attack += KNIGHT_WEIGHT * m.flag;
     }
@@ -98,7 +98,7 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
     const int lightPawns = capCount(popCount(ownPawns & ~DARK_SQUARES), 8);
     for (Bitboard b = bishops; b; b = clearLow(b)) {
         int s = nextBit(b);
-        Mobility m = mobilityOf(bishopAttacks(s, occ), area, zone);
+        Mobility m = countMobility(bishopAttacks(s, occ), area, zone);
         bool dark = (DARK_SQUARES & bit(s)) != 0;
         int same = dark ? darkPawns : lightPawns, other = dark ? lightPawns : darkPawns;
         acc = packedAdd(acc, bishopMob[m.count]);
@@ -109,7 +109,7 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
     // 4. Rooks, with their files.
     for (Bitboard b = rooks; b; b = clearLow(b)) {
         int s = nextBit(b);
-        Mobility m = mobilityOf(rookAttacks(s, occ), area, zone);
+        Mobility m = countMobility(rookAttacks(s, occ), area, zone);
         Bitboard file = FILE_A << fileOf(s);
         acc = packedAdd(acc, countRwp[np]);
         if (!(file & ownPawns)) acc = packedAdd(acc, evalParams[(file & oppPawns) ? P_RHALF : P_ROPEN]);
@@ -120,8 +120,8 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
     // 5. Queens: diagonal and straight mobility together.
     for (Bitboard b = queens; b; b = clearLow(b)) {
         int s = nextBit(b);
-        Mobility d = mobilityOf(bishopAttacks(s, occ), area, zone);
-        Mobility r = mobilityOf(rookAttacks(s, occ), area, zone);
+        Mobility d = countMobility(bishopAttacks(s, occ), area, zone);
+        Mobility r = countMobility(rookAttacks(s, occ), area, zone);
         attack += (d.flag | r.flag) ? QUEEN_WEIGHT : 0;
         acc = packedAdd(acc, queenMob[d.count + r.count]);
     }
@@ -199,17 +199,18 @@ inline bool isKingPawnKing(const Position& pos) {
 }  // namespace
 
 Mobility knightMobility(const Position& pos, int colour, int square, Bitboard zone) {
-    return mobilityOf(knightAttacks[square], mobilityArea(pos, colour, enemyPawnAttacksOf(pos, colour)), zone);
+    return countMobility(knightAttacks[square], mobilityArea(pos, colour, enemyPawnAttacksOf(pos, colour)),
+                         zone);
 }
 
 Mobility bishopMobility(const Position& pos, int colour, int square, Bitboard zone) {
-    return mobilityOf(bishopAttacks(square, occupancy(pos)),
-                      mobilityArea(pos, colour, enemyPawnAttacksOf(pos, colour)), zone);
+    return countMobility(bishopAttacks(square, occupancy(pos)),
+                         mobilityArea(pos, colour, enemyPawnAttacksOf(pos, colour)), zone);
 }
 
 Mobility rookMobility(const Position& pos, int colour, int square, Bitboard zone) {
-    return mobilityOf(rookAttacks(square, occupancy(pos)),
-                      mobilityArea(pos, colour, enemyPawnAttacksOf(pos, colour)), zone);
+    return countMobility(rookAttacks(square, occupancy(pos)),
+                         mobilityArea(pos, colour, enemyPawnAttacksOf(pos, colour)), zone);
 }
 
 // Centipawns from the side to move's view.
@@ -245,7 +246,8 @@ int evaluate(const Position& pos) {
     const int r = v >= 0 ? int(v * ONE_24 + 0.5) : -int(-v * ONE_24 + 0.5);
 
     // 10. Side to move's view with its bonus, in centipawns.
-    const int result = sideToMove(pos) == white ? roundDiv10(r + tempoBonus[S]) : roundDiv10(tempoBonus[S] - r);
+    const int result =
+        sideToMove(pos) == white ? roundDiv10(r + tempoBonus[S]) : roundDiv10(tempoBonus[S] - r);
 
     // 11. Store.
     slot.key = pos.key;

@@ -43,7 +43,7 @@ static_assert(frontSpans.b[black][A5] == 0x0000000002020202ULL, "front span of a
 // Counts index tables sized for a legal board; a malformed one must not read past them.
 inline int capCount(int n, int top) { return n < top ? n : top; }
 
-inline int squareDistance(int a, int b) {
+inline int distance(int a, int b) {
     int df = fileOf(a) - fileOf(b), dr = rankOf(a) - rankOf(b);
     df = df < 0 ? -df : df;
     dr = dr < 0 ? -dr : dr;
@@ -51,7 +51,7 @@ inline int squareDistance(int a, int b) {
 }
 
 // King square of colour k; a board without that king (accepted from FEN) uses its start square.
-inline int kingSquareOf(const Position& pos, int k) {
+inline int findKing(const Position& pos, int k) {
     Bitboard b = pos.pieces[k][king];
     return b ? nextBit(b) : (k == white ? E1 : E8);
 }
@@ -101,8 +101,8 @@ inline void scorePawnsOf(const Position& pos, const int kingSq[2], PawnEntry& e,
         int t = K == white ? s + 8 : s - 8;
         if (K == white ? s >= A5 : s < A5) e.passers[K][listed++] = uint8_t(s);
         // Both kings are rewarded for standing near the square in front of every passer.
-        a = packedAdd(a, kppDistance[squareDistance(kingSq[K], t)]);
-        acc[O] = packedAdd(acc[O], kppDistance[squareDistance(kingSq[O], t)]);
+        a = packedAdd(a, kppDistance[distance(kingSq[K], t)]);
+        acc[O] = packedAdd(acc[O], kppDistance[distance(kingSq[O], t)]);
         a = packedAdd(a, passedScore[K][s]);
     }
 
@@ -160,7 +160,7 @@ const PawnEntry& evalPawns(const Position& pos) {
     std::memset(e.passers, 0, sizeof e.passers);
 
     // 3. Pawn islands.
-    const int kingSq[2] = {kingSquareOf(pos, white), kingSquareOf(pos, black)};
+    const int kingSq[2] = {findKing(pos, white), findKing(pos, black)};
     PackedScore acc[2] = {islandPenalty[fillForward<black>(pos.pieces[white][pawn]) & 0xff],
                           islandPenalty[fillForward<black>(pos.pieces[black][pawn]) & 0xff]};
 

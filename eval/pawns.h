@@ -4,9 +4,9 @@
 #include "board/types.h"
 
 struct PawnEntry {
-    uint64_t key;          // pawnKey of the position scored; 0 = empty
-    PackedScore score;     // white's terms minus black's
-    uint8_t passers[2][8]; // advanced passed pawns by colour, ascending, 0-terminated
+    uint64_t key;           // pawnKey of the position scored; 0 = empty
+    PackedScore score;      // white's terms minus black's
+    uint8_t passers[2][8];  // advanced passed pawns by colour, ascending, 0-terminated
 };
 static_assert(sizeof(PawnEntry) == 32, "pawn cache entry is 32 bytes");
 

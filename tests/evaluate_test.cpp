@@ -1,6 +1,8 @@
 // Static evaluation: the start position, each piece term on its own, the drawish scaling
 // with its truncations, the passed-pawn advance test, KPK, the cache, and the colour-flip
 // and mirror invariants over positions from random play.
+#include "eval/evaluate.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include "board/bits.h"
 #include "board/fen.h"
 #include "board/packed.h"
-#include "eval/evaluate.h"
 #include "eval/kpk.h"
 #include "eval/params.h"
 #include "eval/pawns.h"
@@ -80,8 +81,8 @@ struct ScaleCase {
 
 const ScaleCase scaleCases[] = {
     // 24000 x 0.5 x pawnScale[3] 0.8 = 9600 -> 400 millipawns.
-    {"opposite bishops alone: halved, then pawnScale", "4k3/p7/8/3b4/8/8/PPP5/2B1K3 w - - 0 1", 1000,
-     1000, 40, -40},
+    {"opposite bishops alone: halved, then pawnScale", "4k3/p7/8/3b4/8/8/PPP5/2B1K3 w - - 0 1", 1000, 1000,
+     40, -40},
     // No halving, but the leading side's three pawns still scale (x 0.8).
     {"same-coloured bishops: pawnScale only", "4k3/p7/3b4/8/8/8/PPP5/2B1K3 w - - 0 1", 1000, 1000, 80, -80},
     // Opposite bishops with more material: x 0.9 at phase 12, then x 0.8.

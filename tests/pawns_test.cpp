@@ -1,4 +1,6 @@
 // Pawn structure: each term counted on its own, passers lists, the boxed king and the cache.
+#include "eval/pawns.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include "board/fen.h"
 #include "board/packed.h"
 #include "eval/params.h"
-#include "eval/pawns.h"
 #include "eval/tables.h"
 #include "tests/support.h"
 
@@ -111,12 +112,12 @@ TEST(Pawns, AdvancedPassersAreListedInAscendingOrder) {
         const char* white;
         const char* black;
     } cases[] = {
-        {"4k3/8/4P3/8/8/8/8/4K3 w - - 0 1", "44 ", ""},        // e6 listed
-        {"4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", "", ""},           // e4 is not in the enemy half
-        {"4k3/8/8/8/8/4p3/8/4K3 w - - 0 1", "", "20 "},        // e3 for black
-        {"4k3/8/8/4p3/8/8/8/4K3 w - - 0 1", "", ""},           // e5 for black is not
+        {"4k3/8/4P3/8/8/8/8/4K3 w - - 0 1", "44 ", ""},  // e6 listed
+        {"4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", "", ""},     // e4 is not in the enemy half
+        {"4k3/8/8/8/8/4p3/8/4K3 w - - 0 1", "", "20 "},  // e3 for black
+        {"4k3/8/8/4p3/8/8/8/4K3 w - - 0 1", "", ""},     // e5 for black is not
         {"4k3/P1P4P/4P3/1P6/8/8/6p1/4K3 w - - 0 1", "33 44 48 50 55 ", "14 "},
-        {"4k3/8/3p4/4P3/8/8/8/4K3 w - - 0 1", "", ""},         // e5 attacked from d6 on its way
+        {"4k3/8/3p4/4P3/8/8/8/4K3 w - - 0 1", "", ""},  // e5 attacked from d6 on its way
     };
     for (auto& c : cases) {
         clearPawnCache();

@@ -137,10 +137,14 @@ int main(int argc, char** argv) {
     const char* epd = nullptr;
     double seconds = 2.0;
     for (int i = 1; i < argc; i++) {
-        if (!strcmp(argv[i], "-list")) list = true;
-        else if (!strcmp(argv[i], "-epd") && i + 1 < argc) epd = argv[++i];
-        else if (!strcmp(argv[i], "-seconds") && i + 1 < argc) seconds = atof(argv[++i]);
-        else usage();
+        if (!strcmp(argv[i], "-list"))
+            list = true;
+        else if (!strcmp(argv[i], "-epd") && i + 1 < argc)
+            epd = argv[++i];
+        else if (!strcmp(argv[i], "-seconds") && i + 1 < argc)
+            seconds = atof(argv[++i]);
+        else
+            usage();
     }
 
     initAttacks();
