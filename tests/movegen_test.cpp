@@ -52,7 +52,7 @@ const PerftCase PERFT_CASES[] = {
 
 constexpr uint64_t SHALLOW_LIMIT = 250000;  // leaf counts the normal run checks
 
-const std::string SUITE_FILE = std::string(VESK_SOURCE_DIR) + "/../shared/data/perftsuite.epd";
+const std::string SUITE_FILE = std::string(VESK_SOURCE_DIR) + "/tests/data/perftsuite.epd";
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -374,6 +375,9 @@ struct TreeCase {
     const char* fen;
     int depth;  // plies of nodes checked
 };
+
+// Names the cases in test listings by their position rather than by their bytes.
+void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.fen << " depth " << c.depth; }
 
 class StagedTree : public testing::TestWithParam<TreeCase> {
 protected:

@@ -183,7 +183,11 @@ std::string ChildProcess::drainOutput(double timeoutSeconds) {
 std::string enginePath() { return VESK_ENGINE_PATH; }
 
 std::string makeTempDir(const std::string& name) {
-    std::string dir = std::string(VESK_BINARY_DIR) + "/testtmp/" + name;
+    // ctest runs each test in a process of its own, in parallel: the process id keeps
+    // their directories apart, the counter those of one process.
+    static int made = 0;
+    std::string dir = std::string(VESK_BINARY_DIR) + "/testtmp/" + name + "-" + std::to_string(getpid()) + "-" +
+                      std::to_string(++made);
     std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
     if (system(cmd.c_str()) != 0) return "";
     return dir;
