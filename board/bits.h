@@ -32,13 +32,15 @@ inline int nextBit(Bitboard b) {
 
 // Number of set bits (parallel bit count).
 inline int popCount(Bitboard b) {
-#ifdef VESK_32BIT
+#ifdef __POPCNT__
+    return __builtin_popcountll(b);
+#else
+    // Without the popcnt instruction the builtin calls a library routine; this
+    // inline count is faster on both word sizes.
     b = b - ((b >> 1) & 0x5555555555555555ULL);
     b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
     b = (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
     return int((b * 0x0101010101010101ULL) >> 56);
-#else
-    return __builtin_popcountll(b);
 #endif
 }
 
