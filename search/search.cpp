@@ -238,12 +238,10 @@ int searchZw(const Position& pos, int beta, int depth, int ply, PvLine& pv, Move
         break;
     }
 
-    // 10. No move: mate or stalemate. Every move cut by the move-count limit
-    // (possible only with a limit below 2) fails low instead of returning -INFINITE.
-    if (searched == 0 && futilityBase == BASE_UNSET)
-        best = pos.inCheck ? matedIn(ply) : 0;
-    else if (best == -INFINITE)
-        best = eval < beta - 1 ? eval : beta - 1;
+    // 10. No move: mate or stalemate. A node whose every move was cut by the
+    // move-count limit (possible only with hd1 or hd2 below 2) has searched moves
+    // and keeps -INFINITE, as the description has it.
+    if (searched == 0 && futilityBase == BASE_UNSET) best = pos.inCheck ? matedIn(ply) : 0;
 
     // 11. History after a quiet cut-off.
     if (quietCut) updateHistory(side, quiets, quietCount);

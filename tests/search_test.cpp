@@ -10,6 +10,7 @@
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "gen/make.h"
+#include "gen/staged.h"
 #include "search/control.h"
 #include "search/history.h"
 #include "search/iterate.h"
@@ -307,4 +308,234 @@ TEST_F(Search, SameSearchSameNodes) {
     EXPECT_EQ(searchIterations(root, 6), first);
     EXPECT_EQ(nodeCount, nodes);
     EXPECT_EQ(best, bestMoveText);
+}
+
+namespace {
+
+// White, a knight against queen and rook, is lost unless it can repeat.
+const char* const LOST_WITH_KNIGHT = "7k/8/8/q7/r7/8/8/6NK w - - 0 1";
+
+// The best static score over the legal moves of pos, each child judged by
+// its own evaluation (what a node one ply before the last must return).
+int bestChildEvaluation(const Position& pos, Move& bestMove) {
+    MoveGen g;
+    Position child;
+    initMoveGen(g, pos, pos.inCheck ? 3 : 0, 0, 0, 0);
+    int best = -INFINITE;
+    bestMove = 0;
+    for (Move m; (m = nextMove(g)) != 0;) {
+        make(pos, child, m);
+        if (kingAttacked(child, sideToMove(pos))) continue;
+        const int v = -evaluate(child);
+        if (v > best) {
+            best = v;
+            bestMove = m;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+// A move back to the position four plies before the child, in the game history
+// before the node, scores 0 in both searches; the walk runs before the pruning
+// (at depth 7 every quiet move of this lost side is futile, the repeating one
+// included). Without the history the same node is lost.
+TEST_F(Search, RepetitionFourPliesBackScoresZeroInBothSearches) {
+    GameLine game(LOST_WITH_KNIGHT, {"g1f3", "h8g8", "f3g1", "g8h8"});
+    Position child;
+    make(game.last(), child, makeMove(G1, F3));
+    ASSERT_EQ(child.key, game.pos[1].key);
+
+    PvLine pv;
+    EXPECT_EQ(searchPv(game.last(), -INFINITE, INFINITE, 7, 1, pv), 0);
+    EXPECT_EQ(pv.m[0], makeMove(G1, F3));
+    EXPECT_EQ(pv.m[1], 0);
+    hashClear();
+    EXPECT_EQ(searchZw(game.last(), 0, 7, 1, pv, 0), 0);  // fails high on the repetition
+    EXPECT_EQ(pv.m[0], makeMove(G1, F3));
+    hashClear();
+    EXPECT_EQ(searchZw(game.last(), 1, 7, 1, pv, 0), 0);  // fails low with the draw as best
+
+    Position fresh = positionFromFen(LOST_WITH_KNIGHT);
+    hashClear();
+    EXPECT_LT(searchPv(fresh, -INFINITE, INFINITE, 7, 1, pv), -500);
+}
+
+// A key equal to the position two plies before the child (a synthetic record in
+// the game history: the node's parent) is a repetition as well; the same record
+// reached by a null move ends the walk before it is compared.
+TEST_F(Search, RepetitionTwoPliesBackScoresZeroInBothSearches) {
+    Position node = positionFromFen(LOST_WITH_KNIGHT);
+    Position child;
+    make(node, child, makeMove(G1, F3));
+    Position parent{};
+    parent.key = child.key;
+    parent.move = makeMove(H2, H1);
+    node.prev = &parent;
+    node.move = makeMove(G2, H1);
+
+    PvLine pv;
+    EXPECT_EQ(searchPv(node, -INFINITE, INFINITE, 7, 1, pv), 0);
+    EXPECT_EQ(pv.m[0], makeMove(G1, F3));
+    hashClear();
+    EXPECT_EQ(searchZw(node, 0, 7, 1, pv, 0), 0);
+    EXPECT_EQ(pv.m[0], makeMove(G1, F3));
+
+    parent.move = 0;
+    hashClear();
+    EXPECT_LT(searchPv(node, -INFINITE, INFINITE, 7, 1, pv), -500);
+}
+
+// The position set up by position, and a position reached by a null move, end
+// the walk and are not themselves compared (DECISIONS 7).
+TEST_F(Search, RepetitionWalkStopsAtTheSetUpPositionAndAtNullMoves) {
+    PvLine pv;
+    // Set up after g1f3: the node's g1f3 gives the set-up position again.
+    GameLine setUp("7k/8/8/q7/r7/5N2/8/7K b - - 1 1", {"h8g8", "f3g1", "g8h8"});
+    Position child;
+    make(setUp.last(), child, makeMove(G1, F3));
+    ASSERT_EQ(child.key, setUp.pos[0].key);
+    EXPECT_LT(searchPv(setUp.last(), -INFINITE, INFINITE, 7, 1, pv), -500);
+
+    // g1f3, two null moves, h8g8 f3g1 g8h8: the earlier occurrence four plies back
+    // came from a null move, the one behind it is out of reach.
+    Position chain[7];
+    chain[0] = positionFromFen(LOST_WITH_KNIGHT);
+    ASSERT_EQ(playMoveText(chain[0], chain[1], "g1f3"), 1);
+    make(chain[1], chain[2], 0);
+    make(chain[2], chain[3], 0);
+    ASSERT_EQ(chain[3].key, chain[1].key);
+    ASSERT_EQ(playMoveText(chain[3], chain[4], "h8g8"), 1);
+    ASSERT_EQ(playMoveText(chain[4], chain[5], "f3g1"), 1);
+    ASSERT_EQ(playMoveText(chain[5], chain[6], "g8h8"), 1);
+    make(chain[6], child, makeMove(G1, F3));
+    ASSERT_EQ(child.key, chain[3].key);
+    EXPECT_FALSE(isRepetition(child));
+    hashClear();
+    EXPECT_LT(searchPv(chain[6], -INFINITE, INFINITE, 7, 1, pv), -500);
+}
+
+// One ply before the last, every child returns its static evaluation, so the
+// node scores the best of them (in check and not, with the internal iterative
+// deepening and the singular test of a deep PV node running at that ply); the
+// killer updates there stay inside the 128-ply tables.
+TEST_F(Search, NodeBeforeTheLastPlyScoresItsBestChildEvaluation) {
+    PvLine pv;
+    const char* const fens[] = {
+        "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+        "4k3/8/8/8/8/8/4r3/4K3 w - - 0 1",  // in check
+    };
+    for (const char* fen : fens) {
+        Position pos = positionFromFen(fen);
+        Move best = 0;
+        const int expected = bestChildEvaluation(pos, best);
+        hashClear();
+        EXPECT_EQ(searchPv(pos, -INFINITE, INFINITE, 14, MAX_PLY - 2, pv), expected) << fen;
+        EXPECT_EQ(pv.m[0], best) << fen;
+        EXPECT_EQ(pv.m[1], 0) << fen;
+        hashClear();
+        const int z = searchZw(pos, expected, 14, MAX_PLY - 2, pv, 0);
+        EXPECT_LT(z > 0 ? z : -z, MATE_BAND) << fen;
+    }
+    // Quiescence in check searches every evasion, each child at the last ply.
+    Position check = positionFromFen(fens[1]);
+    Move best = 0;
+    EXPECT_EQ(quiesce(check, -INFINITE, INFINITE, -30, MAX_PLY - 2, pv), bestChildEvaluation(check, best));
+    EXPECT_EQ(pv.m[0], best);
+}
+
+// A deep search started a few plies before the end never indexes a per-ply
+// table past ply 127 (run under the sanitizers) and gives an ordinary score.
+TEST_F(Search, DeepSearchNearTheLastPlyStaysInsideTheTables) {
+    PvLine pv;
+    const char* const fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    };
+    for (const char* fen : fens)
+        for (int ply = MAX_PLY - 6; ply < MAX_PLY; ply++) {
+            Position pos = positionFromFen(fen);
+            hashClear();
+            const int v = searchPv(pos, -INFINITE, INFINITE, 16, ply, pv);
+            EXPECT_LT(v > 0 ? v : -v, MATE_BAND) << fen << " at ply " << ply;
+            const int z = searchZw(pos, 0, 16, ply, pv, 0);
+            EXPECT_LT(z > 0 ? z : -z, MATE_BAND) << fen << " at ply " << ply;
+        }
+}
+
+// Every line is at most 63 moves: a move followed by a full child line drops
+// the child's last move and keeps slot 63 at 0.
+TEST(Lines, CopyLineKeepsSixtyThreeMoves) {
+    PvLine child, pv;
+    for (int i = 0; i < 63; i++) child.m[i] = makeMove(A2, A3) + i;
+    child.m[63] = 0;
+    for (int i = 0; i < 64; i++) pv.m[i] = -1;
+    copyLine(pv, makeMove(E2, E4), child);
+    EXPECT_EQ(pv.m[0], makeMove(E2, E4));
+    for (int i = 1; i < 63; i++) EXPECT_EQ(pv.m[i], child.m[i - 1]) << i;
+    EXPECT_EQ(pv.m[63], 0);
+    static_assert(sizeof(PvLine) == 64 * sizeof(Move), "a line has 64 slots");
+}
+
+// Part 5.3 step 10: moves searched counts every legal move, also those then cut
+// by the move-count limit; so with hd1 (or hd2) below 2 a node whose every move
+// is cut keeps the start value -INFINITE (only no legal move at all, or the
+// futility base, gives another score).
+TEST_F(Search, EveryMoveCutByTheMoveCountLimitKeepsMinusInfinite) {
+    PvLine pv;
+    Position kings = positionFromFen("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    const int eval = evaluate(kings);
+    settings.hd1 = 1;
+    EXPECT_EQ(searchZw(kings, eval + 1, 2, 1, pv, 0), -INFINITE);
+    settings.hd1 = 10;
+    settings.hd2 = 1;
+    hashClear();
+    EXPECT_EQ(searchZw(kings, eval + 1, 4, 1, pv, 0), -INFINITE);
+    settings.hd2 = 14;
+    hashClear();
+    const int v = searchZw(kings, eval + 1, 4, 1, pv, 0);
+    EXPECT_GT(v, -MATE_BAND);
+    EXPECT_LT(v, eval + 1);
+}
+
+// A PV node never returns the table score; a zero-window node cuts on it. A
+// search with an excluded move neither probes nor stores.
+TEST_F(Search, TableScoresCutZeroWindowNodesOnly) {
+    PvLine pv;
+    Position pos = positionFromFen(START_FEN);
+    hashStore(pos.key, 100, 1234, BOUND_EXACT, 0);
+    EXPECT_EQ(searchZw(pos, 1000, 6, 1, pv, 0), 1234);
+    EXPECT_LT(searchPv(pos, -INFINITE, INFINITE, 6, 1, pv), 200);
+
+    hashStore(pos.key, 100, 1234, BOUND_EXACT, 0);
+    EXPECT_LT(searchZw(pos, 1000, 6, 1, pv, makeMove(E2, E4)), 1000);
+    const HashEntry* e = hashProbe(pos.key);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->score, 1234);
+    EXPECT_EQ(e->depth, 100);
+}
+
+// Quiescence stores at zero-window nodes only: a fail high as a lower bound with
+// its move, at depth 0 on the first quiescence ply and -2 below it.
+TEST_F(Search, QuiescenceStoresZeroWindowNodesOnly) {
+    PvLine pv;
+    Position hanging = positionFromFen("4k3/8/8/3q4/4P3/8/8/R3K3 w - - 0 1");
+    ASSERT_LT(evaluate(hanging), 1);
+    EXPECT_GE(quiesce(hanging, 0, 1, 0, 1, pv), 1);
+    const HashEntry* e = hashProbe(hanging.key);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->bound, BOUND_LOWER);
+    EXPECT_EQ(e->move, makeMove(E4, D5));
+    EXPECT_EQ(e->depth, 0);
+
+    hashClear();
+    EXPECT_GE(quiesce(hanging, 0, 1, -4, 1, pv), 1);
+    e = hashProbe(hanging.key);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->depth, -2);
+
+    hashClear();
+    EXPECT_GT(quiesce(hanging, -INFINITE, INFINITE, 0, 1, pv), 1);
+    EXPECT_EQ(hashProbe(hanging.key), nullptr);
 }
