@@ -239,9 +239,13 @@ int searchZw(const Position& pos, int beta, int depth, int ply, PvLine& pv, Move
     }
 
     // 10. No move: mate or stalemate. A node whose every move was cut by the
-    // move-count limit (possible only with hd1 or hd2 below 2) has searched moves
-    // and keeps -INFINITE, as the description has it.
-    if (searched == 0 && futilityBase == BASE_UNSET) best = pos.inCheck ? matedIn(ply) : 0;
+    // move-count limit (possible only with hd1 or hd2 below 2) would return
+    // -INFINITE, which its parent takes for a score beyond mate: it fails low on
+    // its static score instead.
+    if (searched == 0 && futilityBase == BASE_UNSET)
+        best = pos.inCheck ? matedIn(ply) : 0;
+    else if (best == -INFINITE)
+        best = eval < beta - 1 ? eval : beta - 1;
 
     // 11. History after a quiet cut-off.
     if (quietCut) updateHistory(side, quiets, quietCount);

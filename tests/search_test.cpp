@@ -478,20 +478,21 @@ TEST(Lines, CopyLineKeepsSixtyThreeMoves) {
     static_assert(sizeof(PvLine) == 64 * sizeof(Move), "a line has 64 slots");
 }
 
-// Part 5.3 step 10: moves searched counts every legal move, also those then cut
-// by the move-count limit; so with hd1 (or hd2) below 2 a node whose every move
-// is cut keeps the start value -INFINITE (only no legal move at all, or the
-// futility base, gives another score).
-TEST_F(Search, EveryMoveCutByTheMoveCountLimitKeepsMinusInfinite) {
+// Moves searched counts every legal move, also those then cut by the move-count
+// limit; so with hd1 (or hd2) below 2 every move of a node can be cut. Such a node
+// fails low on its static score, never with -INFINITE (a score its parent would
+// take for more than a mate).
+TEST_F(Search, EveryMoveCutByTheMoveCountLimitFailsLowOnTheStaticScore) {
     PvLine pv;
     Position kings = positionFromFen("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
     const int eval = evaluate(kings);
     settings.hd1 = 1;
-    EXPECT_EQ(searchZw(kings, eval + 1, 2, 1, pv, 0), -INFINITE);
+    EXPECT_EQ(searchZw(kings, eval + 1, 2, 1, pv, 0), eval);
+    EXPECT_EQ(searchZw(kings, eval - 5, 2, 1, pv, 0), eval - 6);
     settings.hd1 = 10;
     settings.hd2 = 1;
     hashClear();
-    EXPECT_EQ(searchZw(kings, eval + 1, 4, 1, pv, 0), -INFINITE);
+    EXPECT_EQ(searchZw(kings, eval + 1, 4, 1, pv, 0), eval);
     settings.hd2 = 14;
     hashClear();
     const int v = searchZw(kings, eval + 1, 4, 1, pv, 0);
