@@ -26,6 +26,8 @@ char bestMoveText[8] = "0000";
 char ponderText[8];
 int softStop;
 int searchOutput = 1;
+// Text of the first move of the line that gave ponderText.
+static char ponderParent[8];
 
 // Iteration limit that marks an infinite search.
 constexpr int INFINITE_ITERATIONS = 100;
@@ -70,6 +72,10 @@ void printInfo(int iteration, double elapsed, int score, const char* lineText) {
 }
 
 int iterate(Position& root, int iterationLimit, double timeGoal) {
+    // The search's time counts from here, so that emptying a large table
+    // counts against the goal instead of coming on top of it.
+    searchStart = readClock(settings.cpu);
+
     // 1-3. Flags, killers, and the history counters when the table is to be cleared.
     softStop = 0;
     stopFlag = 0;
@@ -91,7 +97,6 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
     }
 
     // 6. Deadlines.
-    searchStart = readClock(settings.cpu);
     hardDeadline = searchStart + 4.0 * timeGoal;
     const double easyLimit = searchStart + 0.064 * timeGoal;
     const double stableLimit = searchStart + 0.65 * timeGoal;
@@ -100,12 +105,16 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
     // 7. Board and table header in the log.
     printBoard(root);
     logPrintf("DEPTH      TIME         NODES      KNPS    SCORE   PRINCIPAL VARIATION\n");
-    logPrintf("-----  --------  ------------  --------  -------   -------------------------------------------------\n");
+    logPrintf(
+        "-----  --------  ------------  --------  -------   "
+        "-------------------------------------------------\n");
 
     // 8-19. Iterations 1, 2, ... with root depths 3, 5, ...
     ponderText[0] = 0;
+    ponderParent[0] = 0;
     int score = 0;
     PvLine line;
+    line.m[0] = 0;
     char text[LINE_TEXT_SIZE];
     for (int k = 1, depth = 3;; k++, depth += 2) {
         // 9-11. One iteration; an interrupted one is not reported.
@@ -123,15 +132,19 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
 
         // 13-16. Line, ponder move, log row and info line.
         lineToText(line, text);
-        if (line.m[0] != 0 && line.m[1] != 0) moveToText(line.m[1], ponderText);
-        logPrintf("%5d  %8.1f  %12" PRIu64 "  %8.1f  %7.2f   %s\n", k, e, nodeCount, double(nodeCount) * 0.001 / divisor,
-                  score * 0.01, text);
+        if (line.m[0] != 0 && line.m[1] != 0) {
+            moveToText(line.m[1], ponderText);
+            memcpy(ponderParent, bestMoveText, sizeof ponderParent);
+        }
+        logPrintf("%5d  %8.1f  %12" PRIu64 "  %8.1f  %7.2f   %s\n", k, e, nodeCount,
+                  double(nodeCount) * 0.001 / divisor, score * 0.01, text);
         printInfo(k, e, score, text);
 
         // 17. Soft stop: an easy move, a stable best move, or an unstable one past its limit.
         const double now = readClock(settings.cpu);
-        if (!softStop && ((k > 6 && easyMove != 0 && now >= easyLimit) || (now > stableLimit && bestChanges == 1) ||
-                          (now > unstableLimit && bestChanges > 1)))
+        if (!softStop &&
+            ((k > 6 && easyMove != 0 && now >= easyLimit) || (now > stableLimit && bestChanges == 1) ||
+             (now > unstableLimit && bestChanges > 1)))
             softStop = 1;
 
         // 18. Stop on the soft limit (not while pondering), on a mate, or without a legal move.
@@ -160,11 +173,14 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
     // 22. Pawn cache statistics.
     if (logFile) {
         const double rate = pawnProbes ? 100.0 * double(pawnHits) / double(pawnProbes) : 0.0;
-        logPrintf("\nEtable statistics: %12" PRIu64 " hits  %12" PRIu64 " probes   Rate = %8.3f percent\n", pawnHits,
-                  pawnProbes, rate);
+        logPrintf("\nEtable statistics: %12" PRIu64 " hits  %12" PRIu64 " probes   Rate = %8.3f percent\n",
+                  pawnHits, pawnProbes, rate);
     }
 
-    // 23. The answer.
+    // 23. The answer. The ponder move is the reply in the line of the move
+    // reported: after a newer best move (from an interrupted iteration, or a
+    // one-move line) the earlier reply may not even be legal, so it is left out.
+    if (ponderText[0] && strcmp(ponderParent, bestMoveText) != 0) ponderText[0] = 0;
     if (ponderText[0]) {
         if (searchOutput) printf("bestmove %s ponder %s\n", bestMoveText, ponderText);
         logPrintf("bestmove %s ponder %s\n", bestMoveText, ponderText);

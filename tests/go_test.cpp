@@ -1,17 +1,26 @@
-// The go command's words, the time goals, the checkpoint and the deadlines.
-#include <gtest/gtest.h>
+// The go command's words, the time goals, the checkpoint, the deadlines and
+// the bestmove line of a stopped search.
+#include "uci/go.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "board/fen.h"
+#include "eval/evaluate.h"
+#include "eval/pawns.h"
+#include "gen/make.h"
 #include "search/control.h"
 #include "search/iterate.h"
 #include "search/tt.h"
 #include "shell/settings.h"
 #include "tests/support.h"
-#include "uci/go.h"
 #include "uci/uci.h"
 
 namespace {
@@ -55,10 +64,12 @@ TEST(GoCommand, TimeGoals) {
         {"go searchmoves e2e4 wtime 60000", white, 99, 1.5},
         {"go depth -1 wtime 10000", white, 99, 2.0},
         {"go wtime 1 winc 0", white, 99, 0.005},
-        {"go wtime", white, 99, 0.005},                  // missing value: 0
-        {"go wtime 60000 winc", white, 99, 1.5},         // missing increment: 0
-        {"go depth", white, 99, 0.005},                  // missing depth: the clock rule
-        {"go wtime 20000 movestogo -5", white, 99, 0.005},  // no division by zero
+        {"go wtime", white, 99, 0.005},                                      // missing value: 0
+        {"go wtime 60000 winc", white, 99, 1.5},                             // missing increment: 0
+        {"go depth", white, 99, 0.005},                                      // missing depth: the clock rule
+        {"go wtime 20000 movestogo -5", white, 99, 0.005},                   // no division by zero
+        {"go wtime -100 btime -100 winc 2000 binc 2000", white, 99, 0.005},  // overdrawn clock: 0
+        {"go btime -1 movestogo 3", black, 99, 0.005},
     };
     for (const GoalCase& c : cases) {
         Words w(c.line);
@@ -76,7 +87,7 @@ TEST(GoCommand, WordsAndValues) {
     EXPECT_EQ(p.ponder, 1);
     EXPECT_EQ(p.infinite, 1);
     EXPECT_DOUBLE_EQ(p.wtime, 12.345);
-    EXPECT_DOUBLE_EQ(p.btime, 18446744073709551615.0 * 0.001);  // a negative clock reads as a huge one
+    EXPECT_EQ(p.btime, 0.0);  // a negative clock reads as an empty one
     EXPECT_DOUBLE_EQ(p.winc, 0.007);
     EXPECT_DOUBLE_EQ(p.binc, 0.008);
     EXPECT_EQ(p.movestogo, 9);
@@ -146,4 +157,145 @@ TEST_F(Checkpoint, HardLimitIsFourTimesTheGoal) {
     searchOutput = 1;
     hashTable = saved;
     settings = savedSettings;
+}
+
+// Through the go command: a bare go and a short movetime get 0.02 seconds and
+// four times the movetime; a depth search has no limit worth the name.
+TEST_F(Checkpoint, HardLimitOfTheGoWords) {
+    HashTable saved = hashTable;
+    Settings savedSettings = settings;
+    hashTable = HashTable{0, 0, 0, nullptr};
+    settings.hashMegabytes = 0;
+    searchOutput = 0;
+    gameStack[0] = positionFromFen(START_FEN);
+    gameTop = 0;
+    const struct {
+        const char* line;
+        double hardLimit;
+    } cases[] = {
+        {"go", 0.02},
+        {"go movetime 40", 0.16},
+        {"go wtime 100 btime 100 movestogo 1", 4 * 0.1 / 6},
+        {"go depth 2 movetime 40", 4 * LONG_GOAL},
+    };
+    for (const auto& c : cases) {
+        Words w(c.line);
+        goCommand(w.list, w.n);
+        EXPECT_NEAR(hardDeadline - searchStart, c.hardLimit, 1e-6) << c.line;
+    }
+    searchOutput = 1;
+    hashTable = saved;
+    settings = savedSettings;
+}
+
+namespace {
+
+std::vector<std::string> splitText(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// Plays the move text from pos into next; false unless it is a legal move there.
+bool playLegal(const Position& pos, const std::string& text, Position& next) {
+    return playMoveText(pos, next, text.c_str()) == 1 && !kingAttacked(next, sideToMove(pos));
+}
+
+}  // namespace
+
+// A pondering search on a fresh 4 MB table whose standard input is a pipe that
+// holds "stop": the poll of a chosen checkpoint call reads it, so the search
+// ends at the same node every time.
+class StopAtCall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        savedInput = dup(0);
+        ASSERT_GE(savedInput, 0);
+        ASSERT_EQ(dup2(pipeEnds[0], 0), 0);
+        fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
+        savedEnded = inputEnded;
+        inputEnded = 0;
+        savedTable = hashTable;
+        savedSettings = settings;
+        savedPending = hashClearPending;
+        hashTable = hashInit(4);
+        ASSERT_NE(hashTable.buckets, nullptr);
+        settings.hashMegabytes = 4;
+        pollInput = 1;
+        searchOutput = 1;
+    }
+    void TearDown() override {
+        dup2(savedInput, 0);
+        close(savedInput);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        inputEnded = savedEnded;
+        hashFree();
+        hashTable = savedTable;
+        settings = savedSettings;
+        hashClearPending = savedPending;
+        stopFlag = 0;
+        ponderFlag = 0;
+    }
+    // Standard output of the search of root stopped at the poll of checkpoint call `calls`.
+    std::string ponderUntilStop(Position& root, uint32_t calls) {
+        hashClearPending = 1;
+        clearEvalCache();
+        clearPawnCache();
+        EXPECT_EQ(write(pipeEnds[1], "stop\n", 5), 5);
+        pollCounter = 0x10000u - calls;
+        ponderFlag = 1;
+        testing::internal::CaptureStdout();
+        iterate(root, 99, 1.0);
+        return testing::internal::GetCapturedStdout();
+    }
+    int pipeEnds[2] = {-1, -1};
+    int savedInput = -1, savedEnded = 0, savedPending = 1;
+    HashTable savedTable{};
+    Settings savedSettings{};
+};
+
+// A stop can end an iteration after the root search has reported a new best
+// move. The ponder move written with it must be a reply from that move's line,
+// never the reply an earlier iteration recorded for another move.
+TEST_F(StopAtCall, PonderMoveIsAReplyToTheBestMove) {
+    Position root = positionFromFen(START_FEN);
+    int newBestAtStop = 0;
+    for (uint32_t calls = 1000; calls <= 20000; calls += 250) {
+        std::istringstream out(ponderUntilStop(root, calls));
+        std::vector<std::vector<std::string>> lines;  // pv of each info line, with its depth first
+        std::vector<std::string> best;
+        for (std::string line; std::getline(out, line);) {
+            auto w = splitText(line);
+            if (w.size() > 2 && w[0] == "info" && w[1] == "depth") {
+                auto pv = std::find(w.begin(), w.end(), "pv");
+                std::vector<std::string> entry{w[2]};
+                if (pv != w.end()) entry.insert(entry.end(), pv + 1, w.end());
+                lines.push_back(entry);
+            } else if (!w.empty() && w[0] == "bestmove") {
+                best = w;
+            }
+        }
+        ASSERT_GE(best.size(), 2u) << calls;
+        ASSERT_FALSE(lines.empty()) << calls;
+        Position next, reply;
+        ASSERT_TRUE(playLegal(root, best[1], next)) << calls << " " << best[1];
+        if (best.size() == 4) {
+            EXPECT_EQ(best[2], "ponder");
+            EXPECT_TRUE(playLegal(next, best[3], reply)) << calls << " " << best[3];
+            bool inALine = false;
+            for (const auto& l : lines) inALine |= l.size() > 2 && l[1] == best[1] && l[2] == best[3];
+            EXPECT_TRUE(inALine) << calls << ": bestmove " << best[1] << " ponder " << best[3];
+        }
+        // The case that matters: the last line of the previous depth began with another move.
+        const std::string& lastDepth = lines.back()[0];
+        for (size_t i = lines.size(); i-- > 0;)
+            if (lines[i][0] != lastDepth) {
+                newBestAtStop += lines[i].size() > 2 && lines[i][1] != best[1];
+                break;
+            }
+    }
+    EXPECT_GT(newBestAtStop, 0) << "no stop came after a change of the best move; choose other calls";
 }

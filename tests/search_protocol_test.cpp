@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -125,6 +126,30 @@ TEST(SearchProtocol, MateInOneEndsWithoutATimeLimit) {
     EXPECT_EQ(engine.wait(), 0);
 }
 
+// Mate scores count moves: giving mate with the second own move is mate 2,
+// being mated after one reply mate -1.
+TEST(SearchProtocol, MateScoresInTheInfoLines) {
+    const struct {
+        const char* fen;
+        const char* score;
+        const char* best;
+    } cases[] = {
+        {"kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", " score mate 2 ", "bestmove a1a6 ponder b7a6"},
+        {"kbK5/pp6/RP6/8/8/8/8/8 b - - 0 1", " score mate -1 ", "bestmove b7a6 ponder b6b7"},
+    };
+    ChildProcess engine(enginePath());
+    for (const auto& c : cases) {
+        engine.send(std::string("position fen ") + c.fen);
+        engine.send("go depth 20");
+        auto lines = engine.readUntil("bestmove", 30);
+        ASSERT_GE(lines.size(), 2u) << c.fen;
+        EXPECT_NE(lines[lines.size() - 2].find(c.score), std::string::npos) << lines[lines.size() - 2];
+        EXPECT_EQ(lines.back(), c.best);
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0);
+}
+
 TEST(SearchProtocol, RootWithoutMoves) {
     const struct {
         const char* fen;
@@ -148,19 +173,33 @@ TEST(SearchProtocol, RootWithoutMoves) {
     EXPECT_EQ(engine.wait(), 0);
 }
 
-// movetime 300 gives a goal of 0.3 s and a hard limit of 1.2 s after the start.
-TEST(SearchProtocol, MovetimeAnswersWithinTheHardLimit) {
+// The hard limit is four times the goal after the start: movetime 300 gives
+// 1.2 s; a bare clock of 50 ms, and an overdrawn one, the shortest goal of
+// 0.005 s and 0.02 s; one second for one move a goal of 1/6 s and 0.667 s.
+TEST(SearchProtocol, TimedSearchesAnswerWithinTheHardLimit) {
+    const struct {
+        const char* go;
+        double hardLimit;
+    } cases[] = {
+        {"go movetime 300", 1.2},
+        {"go wtime 50 btime 50", 0.02},
+        {"go wtime 1000 winc 0 movestogo 1", 4.0 / 6},
+        {"go wtime -100 btime -100 winc 1000 binc 1000", 0.02},
+    };
     ChildProcess engine(enginePath());
-    engine.send("position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6");
-    engine.send("isready");
-    engine.readUntil("readyok");
-    const double start = wallClock();
-    engine.send("go movetime 300");
-    auto lines = engine.readUntil("bestmove", 30);
-    const double elapsed = wallClock() - start;
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
-    EXPECT_LT(elapsed, 1.2 + 0.8);  // the limit plus room for a slow (sanitizer) build's poll interval
+    for (const auto& c : cases) {
+        engine.send("position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6");
+        engine.send("isready");
+        engine.readUntil("readyok");
+        const double start = wallClock();
+        engine.send(c.go);
+        auto lines = engine.readUntil("bestmove", 10);
+        const double elapsed = wallClock() - start;
+        ASSERT_FALSE(lines.empty()) << c.go;
+        EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << c.go;
+        // The limit plus room for a slow (sanitizer) build's poll interval.
+        EXPECT_LT(elapsed, c.hardLimit + 0.8) << c.go;
+    }
     engine.send("quit");
     EXPECT_EQ(engine.wait(), 0);
 }
@@ -242,7 +281,7 @@ TEST(SearchProtocol, EveryBestmoveIsLegal) {
         {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", {}, "go movetime 200"},
         {"rnbqkbnr/ppp2ppp/8/1B1pp3/4P3/8/PPPP1PPP/RNBQK1NR b KQkq - 1 3", {}, "go depth 5"},  // in check
         {"8/P7/8/8/8/8/6kp/K7 w - - 0 1", {}, "go wtime 2000 btime 2000"},                     // promotions
-        {"k7/8/1Q6/8/8/8/8/6K1 w - - 0 1", {}, "go depth 6"},                                  // stalemate traps
+        {"k7/8/1Q6/8/8/8/8/6K1 w - - 0 1", {}, "go depth 6"},  // stalemate traps
         {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", {"e1g1", "e8d7"}, "go btime 5000 wtime 5000 movestogo 20"},
     };
     ChildProcess engine(enginePath());
@@ -267,8 +306,19 @@ TEST(SearchProtocol, EveryBestmoveIsLegal) {
     EXPECT_EQ(engine.wait(), 0);
 }
 
-// The same commands give the same output apart from the time and nps fields.
+// 64-bit FNV-1a hash of a text.
+uint64_t textHash(const std::string& text) {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (unsigned char c : text) h = (h ^ c) * 0x100000001b3ULL;
+    return h;
+}
+
+// The same commands give the same output apart from the time and nps fields,
+// run to run and in both builds: the output's hash is the same fixed number
+// for the 64-bit and the 32-bit program. Like the bench signature it changes
+// whenever the search, the move order or the evaluation changes; update it then.
 TEST(SearchProtocol, SameCommandsSameOutput) {
+    constexpr uint64_t OUTPUT_SIGNATURE = 0x50b7424010dc7678ULL;
     const std::string commands =
         "position startpos moves e2e4 c7c5 g1f3\ngo depth 7\n"
         "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\ngo depth 6\n"
@@ -283,6 +333,9 @@ TEST(SearchProtocol, SameCommandsSameOutput) {
     }
     EXPECT_EQ(std::count(outputs[0].begin(), outputs[0].end(), '\n') > 10, true) << outputs[0];
     EXPECT_EQ(outputs[0], outputs[1]);
+    EXPECT_EQ(textHash(outputs[0]), OUTPUT_SIGNATURE)
+        << std::hex << "output signature 0x" << textHash(outputs[0]) << "\n"
+        << outputs[0];
 }
 
 // The bench signature: the total node count of a fixed-depth search of the bench

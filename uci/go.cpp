@@ -44,7 +44,12 @@ bool checkpoint() {
 }
 
 // Milliseconds as an unsigned 64-bit decimal prefix, in seconds; missing value 0.
-static double clockSeconds(const char* word) { return word ? double(strtoull(word, nullptr, 10)) * 0.001 : 0.0; }
+// A negative clock (an interface running a little over) reads as 0, so that the
+// shortest goal applies instead of one of millions of years.
+static double clockSeconds(const char* word) {
+    if (!word || word[0] == '-') return 0.0;
+    return double(strtoull(word, nullptr, 10)) * 0.001;
+}
 
 // Signed decimal prefix as a whole number, clamped to int; missing value 0.
 static int wholeNumber(const char* word) {
