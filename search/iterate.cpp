@@ -61,6 +61,11 @@ void scoreText(int score, char* out) {
     snprintf(out, 16, "%.15s", text);
 }
 
+void tableRow(char* out, int iteration, double elapsed, uint64_t nodes, int score, const char* lineText) {
+    snprintf(out, TABLE_ROW_SIZE, "%5d  %8.1f  %12" PRIu64 "  %8.1f  %7.2f   %s\n", iteration, elapsed, nodes,
+             double(nodes) * 0.001 / (elapsed + 0.01), score * 0.01, lineText);
+}
+
 void printInfo(int iteration, double elapsed, int score, const char* lineText) {
     if (!searchOutput) return;
     char st[16];
@@ -124,11 +129,7 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
 
         // 12. Elapsed time; a clock running backwards counts as 0.
         double e = readClock(settings.cpu) - searchStart;
-        double divisor = e + 0.01;
-        if (e < 0) {
-            e = 0;
-            divisor = 0.01;
-        }
+        if (e < 0) e = 0;
 
         // 13-16. Line, ponder move, log row and info line.
         lineToText(line, text);
@@ -136,8 +137,11 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
             moveToText(line.m[1], ponderText);
             memcpy(ponderParent, bestMoveText, sizeof ponderParent);
         }
-        logPrintf("%5d  %8.1f  %12" PRIu64 "  %8.1f  %7.2f   %s\n", k, e, nodeCount,
-                  double(nodeCount) * 0.001 / divisor, score * 0.01, text);
+        if (logFile) {
+            char row[TABLE_ROW_SIZE];
+            tableRow(row, k, e, nodeCount, score, text);
+            logPrintf("%s", row);
+        }
         printInfo(k, e, score, text);
 
         // 17. Soft stop: an easy move, a stable best move, or an unstable one past its limit.

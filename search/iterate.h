@@ -18,6 +18,11 @@ int iterate(Position& root, int iterationLimit, double timeGoal);
 void lineToText(const PvLine& line, char* text);
 // "cp %d" or "mate %d"; out holds at least 16 bytes.
 void scoreText(int score, char* out);
+// Log table row of an iteration ("%5d  %8.1f  %12lu  %8.1f  %7.2f   %s\n"): time in
+// seconds (not negative), nodes, thousands of nodes per second over elapsed + 0.01,
+// score in pawns, line text.
+constexpr int TABLE_ROW_SIZE = LINE_TEXT_SIZE + 80;
+void tableRow(char* out, int iteration, double elapsed, uint64_t nodes, int score, const char* lineText);
 // Writes and flushes "info depth .. time .. nodes .. score .. nps .. pv ..";
 // elapsed in seconds, not negative.
 void printInfo(int iteration, double elapsed, int score, const char* lineText);

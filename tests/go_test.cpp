@@ -1,5 +1,5 @@
-// The go command's words, the time goals, the checkpoint, the deadlines and
-// the bestmove line of a stopped search.
+// The go command's words, the time goals, the checkpoint, the deadlines, the
+// search's log rows and the bestmove line of a stopped search.
 #include "uci/go.h"
 
 #include <fcntl.h>
@@ -100,6 +100,32 @@ TEST(GoCommand, WordsAndValues) {
     EXPECT_EQ(q.infinite, 0);
     EXPECT_EQ(q.wtime, 0.0);
     EXPECT_EQ(q.depth, 4);
+}
+
+// Rows of the search table in the log; the first is the worked example of
+// 1,500,000 nodes in 2.0 seconds with score 35: 746.3 thousand nodes per
+// second (1500 / 2.01) and 0.35 pawns.
+TEST(SearchLog, TableRows) {
+    const struct {
+        int iteration;
+        double elapsed;
+        uint64_t nodes;
+        int score;
+        const char* line;
+        const char* row;
+    } cases[] = {
+        {5, 2.0, 1500000, 35, "e2e4 e7e5 ",
+         "    5       2.0       1500000     746.3     0.35   e2e4 e7e5 \n"},
+        {1, 0.0, 20, -51, "e2e3 ", "    1       0.0            20       2.0    -0.51   e2e3 \n"},
+        {12, 75.0, 123456789012ULL, MATE - 1, "a1a8 ",
+         "   12      75.0  123456789012  1645871.1   319.99   a1a8 \n"},
+        {1, 0.0, 0, -MATE, "", "    1       0.0             0       0.0  -320.00   \n"},
+    };
+    for (const auto& c : cases) {
+        char row[TABLE_ROW_SIZE];
+        tableRow(row, c.iteration, c.elapsed, c.nodes, c.score, c.line);
+        EXPECT_STREQ(row, c.row);
+    }
 }
 
 class Checkpoint : public ::testing::Test {

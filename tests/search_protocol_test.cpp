@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -336,6 +338,75 @@ TEST(SearchProtocol, SameCommandsSameOutput) {
     EXPECT_EQ(textHash(outputs[0]), OUTPUT_SIGNATURE)
         << std::hex << "output signature 0x" << textHash(outputs[0]) << "\n"
         << outputs[0];
+}
+
+// A search's records in the log: the time goal, the table header, one row per
+// iteration agreeing with its info line, the total time, the pawn cache
+// statistics and the bestmove line.
+TEST(SearchProtocol, SearchRecordsInTheLog) {
+    const std::string path = makeTempDir("search_protocol_log") + "/engine.log";
+    ChildProcess engine(enginePath(), {"-log", path});
+    engine.send("position startpos moves e2e4");
+    engine.send("go depth 4");
+    auto lines = engine.readUntil("bestmove", 30);
+    ASSERT_FALSE(lines.empty());
+    const std::string bestLine = lines.back();
+    engine.send("go movetime 100");
+    engine.readUntil("bestmove", 30);
+    engine.send("go btime 3000 movestogo 10");
+    engine.readUntil("bestmove", 30);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string log = text.str();
+
+    // The depth search: header, rows 1 to 4, closing lines.
+    const std::string header =
+        "DEPTH      TIME         NODES      KNPS    SCORE   PRINCIPAL VARIATION\n"
+        "-----  --------  ------------  --------  -------   "
+        "-------------------------------------------------\n";
+    const size_t at = log.find(header);
+    ASSERT_NE(at, std::string::npos) << log;
+    std::istringstream rows(log.substr(at + header.size()));
+    for (int k = 1; k <= 4; k++) {
+        std::string row;
+        ASSERT_TRUE(std::getline(rows, row)) << k;
+        ASSERT_GT(row.size(), 51u) << row;
+        // The info line of the iteration: the last one with its depth.
+        std::vector<std::string> info;
+        for (const auto& l : linesStarting(lines, "info depth " + std::to_string(k) + " "))
+            info = splitText(l);
+        ASSERT_GE(info.size(), 13u) << k;
+        char score[16];
+        std::snprintf(score, sizeof score, "%7.2f", std::stoi(info[9]) * 0.01);
+        const std::string pv = row.substr(51);
+        std::string infoPv;
+        for (size_t i = 13; i < info.size(); i++) infoPv += info[i] + " ";
+        EXPECT_EQ(std::stoi(row.substr(0, 5)), k) << row;
+        EXPECT_EQ(row.substr(5, 2), "  ") << row;
+        EXPECT_EQ(row.substr(15, 2), "  ") << row;
+        EXPECT_EQ(std::stoull(row.substr(17, 12)), std::stoull(info[6])) << row;
+        EXPECT_EQ(row.substr(41, 7), score) << row;
+        EXPECT_EQ(pv, infoPv) << row;
+    }
+    std::string rest;
+    ASSERT_TRUE(std::getline(rows, rest));
+    EXPECT_TRUE(std::regex_match(rest, std::regex("Total move time +[0-9]+\\.[0-9]"))) << rest;
+    ASSERT_TRUE(std::getline(rows, rest));
+    EXPECT_EQ(rest, "");
+    ASSERT_TRUE(std::getline(rows, rest));
+    EXPECT_TRUE(std::regex_match(
+        rest,
+        std::regex("Etable statistics: +[0-9]+ hits  +[0-9]+ probes   Rate = +[0-9]+\\.[0-9]{3} percent")))
+        << rest;
+    ASSERT_TRUE(std::getline(rows, rest));
+    EXPECT_EQ(rest, bestLine);
+
+    // The goal lines of movetime and of moves to go.
+    EXPECT_NE(log.find("Time Left:      0.1\n"), std::string::npos);
+    EXPECT_NE(log.find("We have      3.0 seconds to make 10 moves =      0.2 goal\n"), std::string::npos);
 }
 
 // The bench signature: the total node count of a fixed-depth search of the bench
