@@ -3,10 +3,12 @@
 
 #include "board/types.h"
 
-struct EvalCacheEntry {
-    uint64_t key;
+// 16 bytes in both builds (the 32-bit ABI would align the key to 4 and pack it in 12).
+struct alignas(16) EvalCacheEntry {
+    uint64_t key;  // Position.key; 0 = empty
     int32_t score;
 };
+static_assert(sizeof(EvalCacheEntry) == 16, "evaluation cache entry is 16 bytes");
 constexpr int EVAL_CACHE_SIZE = 4096;
 extern EvalCacheEntry evalCache[EVAL_CACHE_SIZE];
 

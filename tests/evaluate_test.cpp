@@ -101,6 +101,9 @@ const ScaleCase scaleCases[] = {
     // The leading side's pawn count decides: black leads with two pawns (x 0.7).
     {"black leads with two pawns", "r3k3/pp6/8/8/8/8/PPPPP3/R3K3 w - - 0 1", -1000, -1000, -70, 70},
     {"white leads with five pawns", "r3k3/pp6/8/8/8/8/PPPPP3/R3K3 w - - 0 1", 1000, 1000, 100, -100},
+    // Above phase 24 (a promoted queen) the blend stays at the middle game alone.
+    {"phase 30 blends as 24", "rnbqkbnr/pppppppp/8/8/4Q3/8/PPPPPPPP/RNBQKBNR w - - 0 1", 1000, -1000, 100,
+     -100},
     // Phase blend of a rook ending (phase 4): v = 4 mg + 20 eg.
     {"phase blend", "r3k3/ppppp3/8/8/8/8/PPPPP3/R3K3 w - - 0 1", 600, -30, 8, -8},
     // Rounding: v = 108 is 4.5 millipawns -> 5 -> 1 centipawn; v = 96 -> 4 -> 0.
@@ -142,6 +145,7 @@ const PieceTermCase pieceTermCases[] = {
     {"bishop pair", "4k3/ppppp3/8/8/8/8/PPPPP3/2B1KB2 w - - 0 1", P_BPAIR, 100},
     // e4 attacks the knight d5 and the pawn f5; f5 attacks e4.
     {"pawn threats", "4k3/1pp1p3/8/3n1p2/4P3/8/PPPP4/4K3 w - - 0 1", P_PTHREAT, 100},
+    {"a pawn giving check threatens the king", "4k3/pppp4/8/8/8/8/5p2/N3K3 w - - 0 1", P_PTHREAT, -100},
     // Only the e-file is out of reach of black pawns: the knight e5 counts, not the queen
     // e2 nor the rook d1.
     {"outpost", "4k3/ppp3pp/8/4N3/8/8/PPP1Q1PP/3RK3 w - - 0 1", P_OUTPOST, 100},
@@ -190,22 +194,38 @@ TEST_F(EvalTerm, PasserAdvanceIsJudgedWithTheOwnerMoving) {
     }
 }
 
+// The board of fen turned left to right (placement only).
+std::string mirroredFen(const std::string& fen) {
+    std::string placement = fen.substr(0, fen.find(' ')), out, rank;
+    for (char c : placement + "/") {
+        if (c != '/') {
+            rank.insert(rank.begin(), c);
+            continue;
+        }
+        out += (out.empty() ? "" : "/") + rank;
+        rank.clear();
+    }
+    return out + fen.substr(fen.find(' '));
+}
+
 TEST(Evaluate, KingPawnKingComesFromTheTableUncached) {
+    // Centipawns for the side to move; each board also mirrored left to right.
     struct Case {
         const char* fen;
-        int whiteToMove, blackToMove;
+        int expected;
     } cases[] = {
-        {"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", 404, -404},
-        {"8/4k3/8/3KP3/8/8/8/8 w - - 0 1", 3, -3},
-        {"k7/8/PK6/8/8/8/8/8 w - - 0 1", 3, -3},
-        {"8/8/8/4p3/4k3/8/4K3/8 w - - 0 1", -388, 3},
+        {"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", 404}, {"4k3/8/4K3/4P3/8/8/8/8 b - - 0 1", -404},
+        {"8/4k3/8/3KP3/8/8/8/8 w - - 0 1", 3},    {"8/4k3/8/3KP3/8/8/8/8 b - - 0 1", -3},
+        {"k7/8/PK6/8/8/8/8/8 w - - 0 1", 3},      {"k7/8/PK6/8/8/8/8/8 b - - 0 1", -3},
+        {"7k/8/8/8/8/8/P7/K7 w - - 0 1", 356},    {"8/8/8/4p3/4k3/8/4K3/8 w - - 0 1", -388},
+        {"8/8/8/4p3/4k3/8/4K3/8 b - - 0 1", 3},
     };
     for (auto& c : cases) {
-        for (int side : {white, black}) {
-            Position pos = withSideToMove(positionFromFen(c.fen), side);
+        for (const std::string& fen : {std::string(c.fen), mirroredFen(c.fen)}) {
+            Position pos = positionFromFen(fen);
             clearCaches();
-            EXPECT_EQ(evaluate(pos), side == white ? c.whiteToMove : c.blackToMove) << c.fen;
-            EXPECT_NE(evalCache[pos.key & (EVAL_CACHE_SIZE - 1)].key, pos.key) << c.fen;
+            EXPECT_EQ(evaluate(pos), c.expected) << fen;
+            EXPECT_NE(evalCache[pos.key & (EVAL_CACHE_SIZE - 1)].key, pos.key) << fen;
         }
     }
     // A knight or a second pawn: the general evaluation, cached.
@@ -237,6 +257,8 @@ TEST(Evaluate, MobilityCountsAndZoneFlag) {
         {"bishop onto a defended knight", "4k3/8/8/8/5p2/4n3/8/2B1K3 w - - 0 1", bishop, C1, 4, 0},
         {"bishop onto a defended pawn", "4k3/8/8/8/5p2/4p3/8/2B1K3 w - - 0 1", bishop, C1, 2, 0},
         {"black bishop", "4k3/8/8/8/8/8/3P4/2b1K3 b - - 0 1", bishop, C1, 3, 1},
+        // The enemy king counts on a square its own pawn guards: e2-e5 and the seven of rank 1.
+        {"rook onto a guarded king", "8/8/3p4/4k3/8/8/8/K3R3 b - - 0 1", rook, E1, 11, 1},
     };
     for (auto& c : cases) {
         Position pos = positionFromFen(c.fen);
@@ -342,41 +364,55 @@ std::string transformedFen(const Position& pos, Transform t) {
     return fen + " 0 1";
 }
 
-// Sorted see verdicts (1 = the advance loses) for the free advances of pos's passers.
-std::vector<int> passerVerdicts(const Position& pos) {
-    std::vector<int> verdicts;
+// The advance test of one advanced passer with a free stop square: whether see says the
+// advance loses, and whether some colour has two pieces of one kind aimed at the stop square
+// (sliders along their full lines, as see gathers them). see takes the lowest-numbered piece
+// of a kind, and which one that is can change under a flip or a mirror.
+struct PasserAdvance {
+    int colour, square;
+    bool loses, choice;
+};
+
+std::vector<PasserAdvance> passerAdvances(const Position& pos) {
+    std::vector<PasserAdvance> out;
     clearPawnCache();
     const PawnEntry e = evalPawns(pos);
     for (int k = 0; k < 2; k++)
         for (int i = 0; i < 8 && e.passers[k][i]; i++) {
             int p = e.passers[k][i], q = k == white ? p + 8 : p - 8;
             if (occupancy(pos) & bit(q)) continue;
-            verdicts.push_back(see(pos, makeMove(p, q), k ^ sideToMove(pos)) < 0);
-        }
-    std::sort(verdicts.begin(), verdicts.end());
-    return verdicts;
-}
-
-// True when some colour has two pieces of one kind attacking the square in front of an
-// advanced passer (sliders along their full lines, as see gathers them): see looks only at
-// the lowest-numbered piece of a kind, which a flip or mirror can change.
-bool seeChoiceMatters(const Position& pos) {
-    clearPawnCache();
-    const PawnEntry e = evalPawns(pos);
-    for (int k = 0; k < 2; k++)
-        for (int i = 0; i < 8 && e.passers[k][i]; i++) {
-            int q = k == white ? e.passers[k][i] + 8 : e.passers[k][i] - 8;
+            bool choice = false;
             Bitboard to = bit(q);
             for (int c = 0; c < 2; c++) {
-                const Bitboard* p = pos.pieces[c];
-                Bitboard pawns = p[pawn] & (c == white ? pawnAttacksOf<black>(to) : pawnAttacksOf<white>(to));
-                Bitboard sets[5] = {pawns, p[knight] & knightAttacks[q], p[bishop] & bishopLines[q],
-                                    p[rook] & rookLines[q], p[queen] & queenLines[q]};
-                for (Bitboard b : sets)
-                    if (popCount(b) >= 2) return true;
+                const Bitboard* b = pos.pieces[c];
+                Bitboard pawns = b[pawn] & (c == white ? pawnAttacksOf<black>(to) : pawnAttacksOf<white>(to));
+                for (Bitboard set : {pawns, b[knight] & knightAttacks[q], b[bishop] & bishopLines[q],
+                                     b[rook] & rookLines[q], b[queen] & queenLines[q]})
+                    choice |= popCount(set) >= 2;
             }
+            out.push_back({k, p, see(pos, makeMove(p, q), k ^ sideToMove(pos)) < 0, choice});
         }
-    return false;
+    return out;
+}
+
+// True when the images differ in the advance test of some passer, and only where see had
+// a choice of piece in one of them; false when a passer has no counterpart.
+bool onlySeeChoiceDiffers(const Position& pos, const Position& image, Transform t) {
+    std::vector<PasserAdvance> mine = passerAdvances(pos), theirs = passerAdvances(image);
+    if (mine.size() != theirs.size()) return false;
+    bool differs = false;
+    for (const PasserAdvance& a : mine) {
+        int colour = t == Transform::colourFlip ? a.colour ^ 1 : a.colour;
+        int square = t == Transform::colourFlip ? a.square ^ 56 : a.square ^ 7;
+        auto b = std::find_if(theirs.begin(), theirs.end(), [&](const PasserAdvance& x) {
+            return x.colour == colour && x.square == square;
+        });
+        if (b == theirs.end()) return false;
+        if (a.loses == b->loses) continue;
+        if (!a.choice && !b->choice) return false;
+        differs = true;
+    }
+    return differs;
 }
 
 TEST(Evaluate, ColourFlipAndMirrorGiveTheSameScore) {
@@ -393,8 +429,8 @@ TEST(Evaluate, ColourFlipAndMirrorGiveTheSameScore) {
             compared++;
             if (v == w) continue;
             // The one rule that is not symmetric: see recaptures with the lowest-numbered piece
-            // of a kind. Excuse a mismatch only where that choice exists and see disagrees.
-            if (passerVerdicts(pos) != passerVerdicts(image) && seeChoiceMatters(pos)) {
+            // of a kind. Excuse a mismatch only where that choice exists and changes a verdict.
+            if (onlySeeChoiceDiffers(pos, image, t)) {
                 excused++;
                 continue;
             }
@@ -444,6 +480,83 @@ TEST(Evaluate, CacheHitsAndRebuildsRecompute) {
     EXPECT_EQ(evaluate(pos), 19);
     restoreDefaultParams();
     EXPECT_EQ(evaluate(pos), 9);
+}
+
+// A cache hit answers before the pawn structure is probed; the table path of king and pawn
+// against king probes it on every call, as it is never cached.
+TEST(Evaluate, PawnProbesFollowTheOrderOfTheSteps) {
+    clearCaches();
+    for (const char* fen : {START_FEN, "4k3/8/4K3/4P3/8/8/8/8 w - - 0 1"}) {
+        Position pos = positionFromFen(fen);
+        bool kpk = std::string(fen) != START_FEN;
+        uint64_t probes = pawnProbes, hits = pawnHits;
+        evaluate(pos);
+        EXPECT_EQ(pawnProbes, probes + 1) << fen;
+        EXPECT_EQ(pawnHits, hits) << fen;
+        evaluate(pos);
+        EXPECT_EQ(pawnProbes, probes + (kpk ? 2 : 1)) << fen;
+        EXPECT_EQ(pawnHits, hits + (kpk ? 1 : 0)) << fen;
+    }
+}
+
+// A personality load leaves nothing behind in either cache: after it every result, warm or
+// cold, is the one computed from scratch with the new parameters.
+TEST(Evaluate, PersonalityLoadRecomputesEveryResult) {
+    std::vector<Position> positions = playedPositions(2, 40);
+    clearCaches();
+    std::vector<int> before;
+    std::vector<PackedScore> pawnsBefore;
+    for (const Position& pos : positions) {
+        before.push_back(evaluate(pos));
+        pawnsBefore.push_back(evalPawns(pos).score);
+    }
+
+    // Other values for a pawn-structure term that nearly every structure has (squares the
+    // pawns control), for a piece term read directly (rook on an open file) and for the
+    // side-to-move bonus.
+    std::ifstream in(std::string(VESK_SOURCE_DIR) + "/personalities/default.txt");
+    ASSERT_TRUE(in.good());
+    std::stringstream text;
+    text << in.rdbuf() << "predundant 40 -30\nropen 400 20\nhmb 130 70\n";
+    std::string path = makeTempDir("evaluate_reload") + "/other.txt";
+    std::ofstream(path) << text.str();
+    loadPersonality(path.c_str());
+
+    // Warm results first, every one from the caches as the load left them; then the same
+    // from scratch.
+    std::vector<PackedScore> pawnsWarm;
+    for (const Position& pos : positions) pawnsWarm.push_back(evalPawns(pos).score);
+    clearPawnCache();
+    int changed = 0, pawnsChanged = 0;
+    for (size_t i = 0; i < positions.size(); i++) {
+        EXPECT_EQ(pawnsWarm[i], evalPawns(positions[i]).score) << i;
+        pawnsChanged += pawnsWarm[i] != pawnsBefore[i];
+    }
+    std::vector<int> warm;
+    for (const Position& pos : positions) warm.push_back(evaluate(pos));
+    for (size_t i = 0; i < positions.size(); i++) {
+        EXPECT_EQ(warm[i], freshEvaluate(positions[i])) << i;
+        changed += warm[i] != before[i];
+    }
+    // The new values reach most results, so stale entries cannot pass unseen.
+    EXPECT_GT(pawnsChanged, int(positions.size()) / 2);
+    EXPECT_GT(changed, int(positions.size()) / 2);
+    restoreDefaultParams();
+}
+
+// Division by 24 in double arithmetic: v = 12 gives 12 x (1/24) + 0.5 = 1 exactly, so one
+// millipawn; with x87 extended precision it would truncate to 0. With a side-to-move bonus of
+// 4 millipawns that millipawn decides the rounding of the centipawn result.
+TEST_F(EvalTerm, DivisionBy24RoundsInDoubleArithmetic) {
+    setOnly(P_HMB, pack(4, 4));
+    // Phase 2 (one rook), white leads with five pawns: v = 2 x 6 + 22 x 0 = 12, unscaled.
+    Position pos = positionFromFen("4k3/ppppp3/8/8/8/8/PPPPP3/R3K3 w - - 0 1");
+    pos.psq = pack(6, 0);
+    EXPECT_EQ(freshEvaluate(pos), 1);                         // (1 + 4) / 10 rounds to 1
+    EXPECT_EQ(freshEvaluate(withSideToMove(pos, black)), 0);  // (4 - 1) / 10 rounds to 0
+    pos.psq = pack(-6, 0);
+    EXPECT_EQ(freshEvaluate(pos), 0);                         // (-1 + 4) / 10
+    EXPECT_EQ(freshEvaluate(withSideToMove(pos, black)), 1);  // (4 + 1) / 10
 }
 
 // Boards the FEN reader accepts although no game reaches them are evaluated without

@@ -64,6 +64,8 @@ const TermCase termCases[] = {
     {"backward, open file", "4k3/8/8/2p5/4P3/3P4/8/4K3 w - - 0 1", P_BLOCKEDOPEN, 4},
     {"backward, blocked stop", "4k3/8/8/8/3pP3/3P4/8/4K3 w - - 0 1", P_PBKWD, 4},
     {"blocked stop is not open", "4k3/8/8/8/3pP3/3P4/8/4K3 w - - 0 1", P_BLOCKEDOPEN, 0},
+    // d3 is backward behind its own pawn d4 (e5 keeps it from being isolated).
+    {"backward behind an own pawn", "4k3/8/8/4P3/3P4/3P4/8/4K3 w - - 0 1", P_PBKWD, 4},
     {"backward both sides", "4k3/8/3p4/2p5/4P3/3P4/8/4K3 w - - 0 1", P_PBKWD, 0},
     {"c2 can still defend d4", "4k3/8/2p5/4P3/3P4/8/2P5/4K3 w - - 0 1", P_PBKWD, 0},
     // c4 passed (rank 4), d4 a candidate with one pawn in its front span: 4 + 3/4 x 4.
