@@ -623,4 +623,16 @@ TEST(Evaluate, FixedPositionsKeepTheirScores) {
     for (auto& c : cases) EXPECT_EQ(freshEvaluate(positionFromFen(c.fen)), c.expected) << c.fen;
 }
 
+// The listing of vesk-evalbench: every position of its list and of fixed walks from it,
+// each evaluated from empty caches, folded into one signature that the 64-bit and the 32-bit
+// build must both print. Like the bench signature it changes whenever the evaluation does.
+TEST(Evaluate, EvalBenchListingSignature) {
+    ChildProcess bench(VESK_EVALBENCH_PATH, {"-list"});
+    const std::string out = bench.drainOutput(60);
+    EXPECT_EQ(bench.wait(), 0);
+    ASSERT_GT(out.size(), 1u);
+    const std::string last = out.substr(out.rfind('\n', out.size() - 2) + 1);
+    EXPECT_EQ(last, "Positions: 1677, signature: 8ecde8f59f67af76\n");
+}
+
 }  // namespace

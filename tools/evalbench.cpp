@@ -167,9 +167,10 @@ int main(int argc, char** argv) {
     if (list) {
         uint64_t signature = 14695981039346656037ULL;
         char text[96];
+        clearEvalCache();
+        clearPawnCache();
         for (const Position& pos : positions) {
-            clearEvalCache();
-            clearPawnCache();
+            emptySlotsOf(pos);
             int v = evaluate(pos);
             writeFen(pos, text);
             printf("%s %d\n", text, v);
