@@ -97,9 +97,12 @@ void expectLegalAnswer(const std::string& bestLine, const Position& root) {
 
 }  // namespace
 
+// A stop or ponderhit while idle changes nothing for the next search.
 TEST(SearchProtocol, GoDepthOneGivesOneInfoLine) {
     ChildProcess engine(enginePath());
     engine.send("position startpos");
+    engine.send("stop");
+    engine.send("ponderhit");
     engine.send("go depth 1");
     auto lines = engine.readUntil("bestmove", 30);
     ASSERT_FALSE(lines.empty());
@@ -234,6 +237,11 @@ TEST(SearchProtocol, PonderHoldsBestmoveUntilPonderhitOrStop) {
     engine.send("position startpos moves e2e4");
     engine.send("go ponder wtime 100 btime 100");
     EXPECT_FALSE(seenWithin(engine, "bestmove", 0.5));
+    engine.send("isready");
+    auto ready = engine.readUntil("readyok", 10);
+    ASSERT_FALSE(ready.empty());
+    EXPECT_EQ(ready.back(), "readyok");
+    EXPECT_TRUE(linesStarting(ready, "bestmove").empty());
     engine.send("ponderhit");
     auto lines = engine.readUntil("bestmove", 10);
     ASSERT_FALSE(lines.empty());
