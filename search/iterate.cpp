@@ -28,6 +28,8 @@ int softStop;
 int searchOutput = 1;
 // Text of the first move of the line that gave ponderText.
 static char ponderParent[8];
+// Set when this search has recorded a move in bestMoveText.
+static bool moveRecorded;
 
 // Iteration limit that marks an infinite search.
 constexpr int INFINITE_ITERATIONS = 100;
@@ -35,6 +37,7 @@ constexpr int INFINITE_ITERATIONS = 100;
 void lineToText(const PvLine& line, char* text) {
     text[0] = 0;
     strcpy(bestMoveText, "ZZZZ");
+    moveRecorded = true;
     int length = 0;
     for (int i = 0; i < 64 && line.m[i] != 0; i++) {
         char move[8];
@@ -117,6 +120,7 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
     // 8-19. Iterations 1, 2, ... with root depths 3, 5, ...
     ponderText[0] = 0;
     ponderParent[0] = 0;
+    moveRecorded = false;
     int score = 0;
     PvLine line;
     line.m[0] = 0;
@@ -179,6 +183,16 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
         const double rate = pawnProbes ? 100.0 * double(pawnHits) / double(pawnProbes) : 0.0;
         logPrintf("\nEtable statistics: %12" PRIu64 " hits  %12" PRIu64 " probes   Rate = %8.3f percent\n",
                   pawnHits, pawnProbes, rate);
+    }
+
+    // A search stopped before its first line holds the move of an earlier
+    // search, perhaps of another position: it answers with a legal move instead.
+    if (!moveRecorded) {
+        const Move m = firstLegalMove(root);
+        if (m != 0)
+            moveToText(m, bestMoveText);
+        else
+            strcpy(bestMoveText, "ZZZZ");
     }
 
     // 23. The answer. The ponder move is the reply in the line of the move

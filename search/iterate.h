@@ -13,6 +13,8 @@ extern int searchOutput;
 // Room for a line as text: 64 moves of up to 5 characters and a blank each.
 constexpr int LINE_TEXT_SIZE = 400;
 
+// Searches root with growing depth until a limit, a stop or a mate, then writes
+// bestmove; returns the score of the last iteration (0 when it was interrupted).
 int iterate(Position& root, int iterationLimit, double timeGoal);
 // Line as text ("e2e4 e7e5 "); records the first move in bestMoveText ("ZZZZ" if none).
 void lineToText(const PvLine& line, char* text);

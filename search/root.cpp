@@ -45,6 +45,20 @@ static void buildRootMoves(const Position& pos) {
     nodeCount = 0;
 }
 
+Move firstLegalMove(const Position& pos) {
+    const uint64_t nodes = nodeCount;
+    MoveGen g;
+    Position child;
+    initMoveGen(g, pos, 0, 0, 0, 0);
+    Move found = 0;
+    for (Move m; found == 0 && (m = nextMove(g)) != 0;) {
+        make(pos, child, m);
+        if (!kingAttacked(child, sideToMove(pos))) found = m;
+    }
+    nodeCount = nodes;
+    return found;
+}
+
 // Orders the list by the first iteration's scores and picks the easy move.
 static void sortRootMoves() {
     for (int i = 0; i < rootCount - 1; i++)

@@ -14,3 +14,5 @@ extern Move easyMove;
 extern int bestChanges;
 
 int searchRoot(Position& pos, int depth, int alpha, int beta, PvLine& pv);
+// First legal move of pos in generation order, 0 when there is none; leaves nodeCount as it was.
+Move firstLegalMove(const Position& pos);

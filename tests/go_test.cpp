@@ -325,3 +325,22 @@ TEST_F(StopAtCall, PonderMoveIsAReplyToTheBestMove) {
     }
     EXPECT_GT(newBestAtStop, 0) << "no stop came after a change of the best move; choose other calls";
 }
+
+// A stop before the first iteration has finished: the answer is a legal move
+// of this position, not the move an earlier search left behind (and ZZZZ for a
+// position without moves).
+TEST_F(StopAtCall, StopBeforeTheFirstLineAnswersALegalMove) {
+    Position root = positionFromFen(START_FEN);
+    for (uint32_t calls : {1u, 2u, 3u, 10u}) {
+        snprintf(bestMoveText, sizeof bestMoveText, "%s", "a1a8");
+        const std::string out = ponderUntilStop(root, calls);
+        const auto w = splitText(out);
+        ASSERT_EQ(w.size(), 2u) << calls << ": " << out;  // no info line, no ponder move
+        EXPECT_EQ(w[0], "bestmove");
+        Position next;
+        EXPECT_TRUE(playLegal(root, w[1], next)) << calls << ": " << out;
+    }
+    Position mated = positionFromFen("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
+    snprintf(bestMoveText, sizeof bestMoveText, "%s", "a1a8");
+    EXPECT_EQ(ponderUntilStop(mated, 1), "bestmove ZZZZ\n");
+}
