@@ -191,9 +191,18 @@ TEST(SearchProtocol, TimedSearchesAnswerWithinTheHardLimit) {
         {"go wtime 1000 winc 0 movestogo 1", 4.0 / 6},
         {"go wtime -100 btime -100 winc 1000 binc 1000", 0.02},
     };
+    Position line[7];
+    line[0] = positionFromFen(START_FEN);
+    std::string command = "position startpos moves";
+    int top = 0;
+    for (const char* m : {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6"}) {
+        ASSERT_EQ(playMoveText(line[top], line[top + 1], m), 1) << m;
+        command += std::string(" ") + m;
+        top++;
+    }
     ChildProcess engine(enginePath());
     for (const auto& c : cases) {
-        engine.send("position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6");
+        engine.send(command);
         engine.send("isready");
         engine.readUntil("readyok");
         const double start = wallClock();
@@ -201,7 +210,7 @@ TEST(SearchProtocol, TimedSearchesAnswerWithinTheHardLimit) {
         auto lines = engine.readUntil("bestmove", 10);
         const double elapsed = wallClock() - start;
         ASSERT_FALSE(lines.empty()) << c.go;
-        EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << c.go;
+        expectLegalAnswer(lines.back(), line[top]);
         // The limit plus room for a slow (sanitizer) build's poll interval.
         EXPECT_LT(elapsed, c.hardLimit + 0.8) << c.go;
     }
