@@ -345,3 +345,39 @@ TEST(Protocol, ReportModeEndsWithTheBookReport) {
     EXPECT_EQ(engine.drainOutput(), "   Total book size:        0\nPositions searched:        0\n\n");
     EXPECT_EQ(engine.errorText(), BANNER);
 }
+
+// A personality chosen between two searches of a game counts from the next search
+// on, with nothing kept from the old evaluation (table, caches); choosing the
+// shipped file again gives back the first search's result.
+TEST(Protocol, PersonalityChangedBetweenSearchesTakesEffectForTheNextOne) {
+    const std::string dir = makeTempDir("protocol_personality");
+    const std::string pawnsOnly = dir + "/pawns only.txt";
+    std::ofstream(pawnsOnly) << "pval 1000 1000\n";
+    const std::string shipped = std::string(VESK_SOURCE_DIR) + "/personalities/default.txt";
+
+    ChildProcess engine(enginePath());
+    ASSERT_TRUE(ready(engine));
+    auto search = [&engine]() {
+        engine.send("position fen rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves e2e4");
+        engine.send("go depth 3");
+        auto lines = engine.readUntil("bestmove");
+        std::string last;
+        for (auto& l : lines)
+            if (l.rfind("info depth 3 ", 0) == 0) last = l;
+        size_t at = last.find(" score ");
+        return at == std::string::npos ? std::string("none") : last.substr(at, last.find(" nps") - at);
+    };
+    const std::string first = search();
+    EXPECT_NE(first.find("score cp -"), std::string::npos) << first;  // black is a queen down
+
+    engine.send("setoption name personalityFile value " + pawnsOnly);
+    auto reply = engine.readUntil("info string personality file =");
+    EXPECT_EQ(findLine(reply, "info string 1 parameters changed out of 43 total"), int(reply.size()) - 2);
+    const std::string second = search();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second.find("score cp -"), std::string::npos) << second;  // the queen is worth nothing now
+
+    engine.send("setoption name personalityFile value " + shipped);
+    engine.readUntil("info string personality file =");
+    EXPECT_EQ(search(), first);
+}
