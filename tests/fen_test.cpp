@@ -269,26 +269,7 @@ TEST(UnsafePositionReason, KingsAndCheck) {
 }
 
 // Board diagrams go to a temporary log for the length of a test.
-class BoardLog : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved = logFile;
-        logFile = tmpfile();
-        ASSERT_NE(logFile, nullptr);
-    }
-    void TearDown() override {
-        fclose(logFile);
-        logFile = saved;
-    }
-    std::string logText() {
-        fflush(logFile);
-        rewind(logFile);
-        std::string text;
-        for (int c; (c = fgetc(logFile)) != EOF;) text += char(c);
-        return text;
-    }
-    FILE* saved = nullptr;
-};
+class BoardLog : public TempLogTest {};
 
 TEST_F(BoardLog, StartPositionDiagram) {
     printBoard(fromFen(""));

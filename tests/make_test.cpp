@@ -191,26 +191,7 @@ TEST(Make, NodeCountCountsEveryMake) {
 }
 
 // Logs to a temporary file for the length of a test.
-class MakeLog : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved = logFile;
-        logFile = tmpfile();
-        ASSERT_NE(logFile, nullptr);
-    }
-    void TearDown() override {
-        fclose(logFile);
-        logFile = saved;
-    }
-    std::string logText() {
-        fflush(logFile);
-        rewind(logFile);
-        std::string text;
-        for (int c; (c = fgetc(logFile)) != EOF;) text += char(c);
-        return text;
-    }
-    FILE* saved = nullptr;
-};
+class MakeLog : public TempLogTest {};
 
 TEST_F(MakeLog, MissingMovingPieceIsLoggedAndOnlyPassesTheTurn) {
     const Position pos = positionFromFen("4k3/8/8/3p4/8/8/8/4K3 w - - 0 1");

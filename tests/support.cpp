@@ -19,6 +19,7 @@
 #include "eval/kpk.h"
 #include "eval/tables.h"
 #include "search/search.h"
+#include "shell/log.h"
 
 void initEngineTables() {
     static bool done = false;
@@ -55,7 +56,12 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
         dup2(pin[0], 0);
         dup2(pout[1], 1);
         dup2(perr[1], 2);
-        close(pin[0]); close(pin[1]); close(pout[0]); close(pout[1]); close(perr[0]); close(perr[1]);
+        close(pin[0]);
+        close(pin[1]);
+        close(pout[0]);
+        close(pout[1]);
+        close(perr[0]);
+        close(perr[1]);
         if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(127);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(path.c_str()));
@@ -112,7 +118,8 @@ void ChildProcess::pump(double timeoutSeconds) {
     char buf[65536];
     for (;;) {
         ssize_t r = read(out_, buf, sizeof buf);
-        if (r > 0) outBuf_.append(buf, size_t(r));
+        if (r > 0)
+            outBuf_.append(buf, size_t(r));
         else {
             if (r == 0) outEof_ = true;
             break;
@@ -120,8 +127,10 @@ void ChildProcess::pump(double timeoutSeconds) {
     }
     for (;;) {
         ssize_t r = read(err_, buf, sizeof buf);
-        if (r > 0) errBuf_.append(buf, size_t(r));
-        else break;
+        if (r > 0)
+            errBuf_.append(buf, size_t(r));
+        else
+            break;
     }
 }
 
@@ -186,9 +195,28 @@ std::string makeTempDir(const std::string& name) {
     // ctest runs each test in a process of its own, in parallel: the process id keeps
     // their directories apart, the counter those of one process.
     static int made = 0;
-    std::string dir = std::string(VESK_BINARY_DIR) + "/testtmp/" + name + "-" + std::to_string(getpid()) + "-" +
-                      std::to_string(++made);
+    std::string dir = std::string(VESK_BINARY_DIR) + "/testtmp/" + name + "-" + std::to_string(getpid()) +
+                      "-" + std::to_string(++made);
     std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
     if (system(cmd.c_str()) != 0) return "";
     return dir;
+}
+
+void TempLogTest::SetUp() {
+    saved = logFile;
+    logFile = tmpfile();
+    ASSERT_NE(logFile, nullptr);
+}
+
+void TempLogTest::TearDown() {
+    if (logFile) fclose(logFile);
+    logFile = saved;
+}
+
+std::string TempLogTest::logText() {
+    fflush(logFile);
+    rewind(logFile);
+    std::string text;
+    for (int c; (c = fgetc(logFile)) != EOF;) text += char(c);
+    return text;
 }

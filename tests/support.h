@@ -2,6 +2,9 @@
 // engine driven over pipes as a GUI drives it.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,7 +25,7 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    void send(const std::string& line);   // writes line + "\n"
+    void send(const std::string& line);  // writes line + "\n"
     void sendRaw(const std::string& text);
     void closeInput();
     // Next line of standard output without its line feed; false on timeout or end.
@@ -50,3 +53,12 @@ private:
 std::string enginePath();
 // A fresh empty directory under the build tree.
 std::string makeTempDir(const std::string& name);
+
+// Sends the log to a temporary file for the length of a test.
+class TempLogTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string logText();  // everything logged so far
+    FILE* saved = nullptr;
+};
