@@ -65,6 +65,19 @@ static inline bool hashCuts(const HashEntry* e, int beta) {
 // Quiet-list entry of a quiet move.
 static inline QuietEntry quietEntry(int piece, int to) { return QuietEntry{uint8_t(piece), uint8_t(to)}; }
 
+// Makes m into child with its reduced flag clear; false, and the node not counted,
+// when the move leaves the mover's king attacked. Sets the child's check flag.
+static inline bool makeLegal(const Position& pos, Position& child, Move m, int side, int opp) {
+    make(pos, child, m);
+    child.reduced = 0;
+    if (kingAttacked(child, side)) {
+        nodeCount--;
+        return false;
+    }
+    child.inCheck = kingAttacked(child, opp);
+    return true;
+}
+
 // Zero-window search: fails high (score >= beta) or low; carries the forward pruning.
 int searchZw(const Position& pos, int beta, int depth, int ply, PvLine& pv, Move excluded) {
     // 1. Input poll; the ply bound keeps every per-ply table in range.
@@ -151,14 +164,7 @@ int searchZw(const Position& pos, int beta, int depth, int ply, PvLine& pv, Move
     // 9. Move loop.
     for (Move m; (m = nextMove(g)) != 0;) {
         // 9.1-9.3 Excluded move, legality, check flag.
-        if (m == excluded) continue;
-        make(pos, child, m);
-        child.reduced = 0;
-        if (kingAttacked(child, side)) {
-            nodeCount--;
-            continue;
-        }
-        child.inCheck = kingAttacked(child, opp);
+        if (m == excluded || !makeLegal(pos, child, m, side, opp)) continue;
         searched++;
 
         int v;
@@ -305,13 +311,7 @@ int searchPv(const Position& pos, int alpha, int beta, int depth, int ply, PvLin
     // 6. Move loop.
     for (Move m; (m = nextMove(g)) != 0;) {
         // 6.1 Legality, check flag, repetition.
-        make(pos, child, m);
-        child.reduced = 0;
-        if (kingAttacked(child, side)) {
-            nodeCount--;
-            continue;
-        }
-        child.inCheck = kingAttacked(child, opp);
+        if (!makeLegal(pos, child, m, side, opp)) continue;
         searched++;
 
         int v;
