@@ -11,14 +11,70 @@ using Move = int32_t;
 
 // Squares: a1 = 0, h1 = 7, a8 = 56, h8 = 63; square = file + 8 * rank.
 enum Square : int {
-    A1 = 0, B1, C1, D1, E1, F1, G1, H1,
-    A2, B2, C2, D2, E2, F2, G2, H2,
-    A3, B3, C3, D3, E3, F3, G3, H3,
-    A4, B4, C4, D4, E4, F4, G4, H4,
-    A5, B5, C5, D5, E5, F5, G5, H5,
-    A6, B6, C6, D6, E6, F6, G6, H6,
-    A7, B7, C7, D7, E7, F7, G7, H7,
-    A8, B8, C8, D8, E8, F8, G8, H8
+    A1 = 0,
+    B1,
+    C1,
+    D1,
+    E1,
+    F1,
+    G1,
+    H1,
+    A2,
+    B2,
+    C2,
+    D2,
+    E2,
+    F2,
+    G2,
+    H2,
+    A3,
+    B3,
+    C3,
+    D3,
+    E3,
+    F3,
+    G3,
+    H3,
+    A4,
+    B4,
+    C4,
+    D4,
+    E4,
+    F4,
+    G4,
+    H4,
+    A5,
+    B5,
+    C5,
+    D5,
+    E5,
+    F5,
+    G5,
+    H5,
+    A6,
+    B6,
+    C6,
+    D6,
+    E6,
+    F6,
+    G6,
+    H6,
+    A7,
+    B7,
+    C7,
+    D7,
+    E7,
+    F7,
+    G7,
+    H7,
+    A8,
+    B8,
+    C8,
+    D8,
+    E8,
+    F8,
+    G8,
+    H8
 };
 
 constexpr int fileOf(int s) { return s & 7; }
@@ -29,7 +85,16 @@ enum Colour : int { white = 0, black = 1 };
 
 // Piece types; 0 is "no piece" (and the all-pieces slot of Position::pieces),
 // 7 the result of a failed lookup.
-enum PieceType : int { noPiece = 0, pawn = 1, knight = 2, bishop = 3, rook = 4, queen = 5, king = 6, badPiece = 7 };
+enum PieceType : int {
+    noPiece = 0,
+    pawn = 1,
+    knight = 2,
+    bishop = 3,
+    rook = 4,
+    queen = 5,
+    king = 6,
+    badPiece = 7
+};
 
 constexpr Bitboard NOT_A_FILE = 0xfefefefefefefefeULL;  // after shifts toward the h-file
 constexpr Bitboard NOT_H_FILE = 0x7f7f7f7f7f7f7f7fULL;  // after shifts toward the a-file
@@ -38,8 +103,14 @@ constexpr Bitboard PROMOTION_RANKS = 0xff000000000000ffULL;
 // Move word: to in bits 0-5, from in bits 6-11, kind in bits 12-14; an ordering
 // score may sit in bits 16-31 while the move is inside a generator list.
 enum MoveKind : int {
-    normal = 0, doublePush = 1, enPassant = 2, castle = 3,
-    promoteQueen = 4, promoteKnight = 5, promoteRook = 6, promoteBishop = 7
+    normal = 0,
+    doublePush = 1,
+    enPassant = 2,
+    castle = 3,
+    promoteQueen = 4,
+    promoteKnight = 5,
+    promoteRook = 6,
+    promoteBishop = 7
 };
 
 constexpr int moveTo(Move m) { return m & 63; }
@@ -57,23 +128,32 @@ static_assert(CASTLE_BQ == makeMove(E8, C8, castle), "castle word");
 
 // One complete position; copied by value at every node, owns nothing.
 struct Position {
-    int32_t ctm;               // side-to-move counter; low bit is the colour to move
-    int32_t inCheck;           // 1 when the side to move is in check
-    Bitboard pieces[2][7];     // [colour][0] all pieces, [colour][type] by type
-    Bitboard touched;          // squares moved from/to since set-up, plus lost castling squares
-    Bitboard ep;               // en-passant target square as a one-bit set, or 0
-    uint64_t key;              // hash key of the whole position
-    uint64_t pawnKey;          // hash key of pawns and kings
-    PackedScore psq;           // packed material + piece-square sum, white positive
-    int32_t phase;             // bishops 1, rooks 2, queens 6, both colours
-    int32_t move;              // the move that produced this position, 0 after set-up or null
-    const Position* prev;      // parent position, null after set-up
-    int16_t reduced;           // 1 while searched with a late-move reduction
+    int32_t ctm;            // side-to-move counter; low bit is the colour to move
+    int32_t inCheck;        // 1 when the side to move is in check
+    Bitboard pieces[2][7];  // [colour][0] all pieces, [colour][type] by type
+    Bitboard touched;       // squares moved from/to since set-up, plus lost castling squares
+    Bitboard ep;            // en-passant target square as a one-bit set, or 0
+    uint64_t key;           // hash key of the whole position
+    uint64_t pawnKey;       // hash key of pawns and kings
+    PackedScore psq;        // packed material + piece-square sum, white positive
+    int32_t phase;          // bishops 1, rooks 2, queens 6, both colours
+    int32_t move;           // the move that produced this position, 0 after set-up or null
+    const Position* prev;   // parent position, null after set-up
+    int16_t reduced;        // 1 while searched with a late-move reduction
 };
 static_assert(std::is_trivially_copyable<Position>::value, "Position is copied by assignment");
 
 constexpr int sideToMove(const Position& p) { return p.ctm & 1; }
 inline Bitboard occupancy(const Position& p) { return p.pieces[0][0] | p.pieces[1][0]; }
+
+// Type of side's piece on sq, 0 when the square holds none of side's pieces.
+inline int typeAt(const Position& pos, int side, int sq) {
+    const Bitboard b = bit(sq);
+    if (!(pos.pieces[side][0] & b)) return 0;
+    for (int t = pawn; t <= king; t++)
+        if (pos.pieces[side][t] & b) return t;
+    return 0;
+}
 
 // Search scores: centipawns from the side to move's view.
 constexpr int MATE = 32000;
@@ -83,9 +163,13 @@ constexpr int MAX_PLY = 128;
 
 constexpr int matedIn(int ply) { return ply - MATE; }
 constexpr int scoreToHash(int s, int ply) { return s >= MATE_BAND ? s + ply : s <= -MATE_BAND ? s - ply : s; }
-constexpr int scoreFromHash(int s, int ply) { return s >= MATE_BAND ? s - ply : s <= -MATE_BAND ? s + ply : s; }
+constexpr int scoreFromHash(int s, int ply) {
+    return s >= MATE_BAND ? s - ply : s <= -MATE_BAND ? s + ply : s;
+}
 
 // Assertion naming module, line and function; stops the program.
 [[noreturn]] void assertFailed(const char* expr, const char* module, int line, const char* func);
-#define VESK_ASSERT(cond, module) \
-    do { if (!(cond)) assertFailed(#cond, module, __LINE__, __func__); } while (0)
+#define VESK_ASSERT(cond, module)                                     \
+    do {                                                              \
+        if (!(cond)) assertFailed(#cond, module, __LINE__, __func__); \
+    } while (0)

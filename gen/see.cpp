@@ -13,15 +13,6 @@ constexpr int threatValue[8] = {0, 2, 6, 6, 9, 17, 999, 0};
 // Value of a piece once it has recaptured, both entry points.
 constexpr int recaptureValue[8] = {0, 1, 3, 3, 5, 10, 999, 0};
 
-// Type of colour k's piece on s, 0 when there is none.
-inline int typeOn(const Position& pos, int k, int s) {
-    Bitboard b = bit(s);
-    if (!(pos.pieces[k][0] & b)) return noPiece;
-    for (int t = pawn; t <= king; t++)
-        if (pos.pieces[k][t] & b) return t;
-    return noPiece;
-}
-
 // Attackers of one side on the target square, by type; sliders from the full lines.
 struct SeeSide {
     Bitboard set[7];
@@ -62,8 +53,8 @@ int exchange(const Position& pos, Move m, int who, const int* value) {
     const int to = moveTo(m), from = moveFrom(m);
 
     // 2.-3. Balance of the last capture and value of the piece standing on to.
-    const int captured = from == to ? int(noPiece) : typeOn(pos, them, to);
-    const int mover = typeOn(pos, us, from);
+    const int captured = from == to ? int(noPiece) : typeAt(pos, them, to);
+    const int mover = typeAt(pos, us, from);
     int g = value[captured];
     int v = value[mover];
 

@@ -8,15 +8,6 @@
 
 namespace {
 
-// Type of colour k's piece on s, 0 when there is none.
-inline int typeOn(const Position& pos, int k, int s) {
-    Bitboard b = bit(s);
-    if (!(pos.pieces[k][0] & b)) return noPiece;
-    for (int t = pawn; t <= king; t++)
-        if (pos.pieces[k][t] & b) return t;
-    return noPiece;
-}
-
 // Squares attacked by a pawn of colour k on s.
 inline Bitboard pawnAttacksFrom(int k, int s) {
     Bitboard b = bit(s);
@@ -78,7 +69,7 @@ int givesCheck(const Position& pos, Move m) {
     const int k = nextBit(pos.pieces[o][king]);
     const int from = moveFrom(m), to = moveTo(m);
     const Bitboard kb = bit(k);
-    const int t = typeOn(pos, s, from);
+    const int t = typeAt(pos, s, from);
     switch (t) {
         case pawn:
             return (pawnAttacksFrom(s, to) & kb) != 0;
@@ -105,7 +96,7 @@ int moveThreat(const Position& pos) {
     const Bitboard* their = pos.pieces[v];
     const Bitboard occ = occupancy(pos);
 
-    switch (typeOn(pos, mover, t)) {
+    switch (typeAt(pos, mover, t)) {
         case pawn:
             return (pawnAttacksFrom(mover, t) & (their[0] & ~their[pawn])) ? 2 : 0;
         case knight:
@@ -149,7 +140,7 @@ int threatConnected(const Position& pos, int them, Move lastMove, Move threat) {
 int pieceAttacks(const Position& pos, int side, int from, int to) {
     if (from == to) return 0;
     const Bitboard tb = bit(to);
-    const int t = typeOn(pos, side, from);
+    const int t = typeAt(pos, side, from);
     switch (t) {
         case pawn:
             return (pawnAttacksFrom(side, from) & tb) != 0;

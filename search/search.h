@@ -20,15 +20,6 @@ void initLmrTable();
 // Writes m then the child's line into pv.
 void copyLine(PvLine& pv, Move m, const PvLine& child);
 
-// Type of side's piece on sq, 0 when the square holds none of side's pieces.
-inline int typeAt(const Position& pos, int side, int sq) {
-    const Bitboard b = bit(sq);
-    if (!(pos.pieces[side][0] & b)) return 0;
-    for (int t = pawn; t <= king; t++)
-        if (pos.pieces[side][t] & b) return t;
-    return 0;
-}
-
 // True when a pawn of side arriving on sq stands in the opponent's half and out of
 // reach of every opponent pawn (no opponent pawn ahead on its file or the two beside).
 inline bool isPassedSquare(const Position& pos, int side, int sq) {
