@@ -132,6 +132,7 @@ TEST_F(SetOption, PersonalityFileNameFromTheRawLine) {
          "/no such/My Dir/Aggressive File.txt"},
         {"setoption name personalityFile value    /no such/x  y  \r\n", "/no such/x  y  "},
         {"setoption name PersonalityFile value\t/no such/tab\n", "/no such/tab"},
+        {"setoption name personalityFile value \t/no such/tab\n", "\t/no such/tab"},
         {"setoption name personalityFile value <empty>\n", "<empty>"},
         {"setoption name personalityFile value\n", ""},
         {"setoption name personalityFile value", ""},

@@ -48,13 +48,14 @@ static void setHashSize(int megabytes) {
 }
 
 // The personality file name from the raw line: what follows "value" and one
-// separator, leading blanks skipped, trailing CR and LF removed; false without "value".
+// separator of any kind, further blanks (not tabs) skipped, trailing CR and LF
+// removed; false without "value".
 static bool personalityPath(const char* raw, char* path, size_t capacity) {
     const char* p = strstr(raw, "value");
     if (!p) return false;
     p += 5;
     if (*p) p++;
-    while (*p == ' ' || *p == '\t') p++;
+    while (*p == ' ') p++;
     size_t n = strlen(p);
     while (n > 0 && (p[n - 1] == '\n' || p[n - 1] == '\r')) n--;
     if (n > capacity - 1) n = capacity - 1;
