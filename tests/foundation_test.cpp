@@ -1,6 +1,8 @@
 // Square numbering, bit helpers, attack tables, line index and hash keys.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "board/attacks.h"
 #include "board/bits.h"
 #include "board/keys.h"
@@ -167,6 +169,8 @@ TEST(Words, CommandHashesAndSplitting) {
     };
     for (auto& c : cases) EXPECT_EQ(stringHash(c.word), c.hash) << c.word;
     EXPECT_NE(stringHash("UCI"), 0x0b88b1c6u);
+    // Characters count as signed 8-bit numbers: 5381 * 33 - 23, not + 233.
+    EXPECT_EQ(stringHash("\xe9"), 0x0002b58eu);
     char line[] = "  go\tdepth  6 \r\n";
     char* words[4096];
     ASSERT_EQ(splitWords(line, words), 3);
@@ -176,6 +180,12 @@ TEST(Words, CommandHashesAndSplitting) {
     EXPECT_EQ(words[3], nullptr);
     char blank[] = " \t \n";
     EXPECT_EQ(splitWords(blank, words), 0);
+    // At most 4095 words; the rest of the line is ignored.
+    std::string many;
+    for (int i = 0; i < 5000; i++) many += "w" + std::to_string(i) + " ";
+    ASSERT_EQ(splitWords(&many[0], words), 4095);
+    EXPECT_STREQ(words[4094], "w4094");
+    EXPECT_EQ(words[4095], nullptr);
     char mixed[] = "HaSh Value";
     lowerInPlace(mixed);
     EXPECT_STREQ(mixed, "hash value");

@@ -1,5 +1,6 @@
 // The engine program driven over pipes as a GUI drives it: start-up, command
 // line, log, the command loop, position, and commands around a search.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,6 +150,25 @@ TEST(Protocol, LogTranscriptIsAppended) {
     for (const char* piece : {"uci -> isready\n\ncmd = isready\n", "uci ->   \n\nuci -> setoption",
                               "cmd = setoption\nPonder set to 1\n", "uci -> quit\n\ncmd = quit\n"})
         EXPECT_NE(log.find(piece), std::string::npos) << piece;
+}
+
+// Without -log the engine writes no file at all.
+TEST(Protocol, NoLogSwitchCreatesNoFile) {
+    std::string dir = makeTempDir("protocol_nologswitch");
+    ChildProcess engine(enginePath(), {}, dir);
+    EXPECT_TRUE(ready(engine));
+    engine.send("position startpos");
+    engine.send("go depth 2");
+    engine.readUntil("bestmove", 30);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0);
+    DIR* d = opendir(dir.c_str());
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    closedir(d);
+    EXPECT_TRUE(names.empty()) << names[0];
 }
 
 TEST(Protocol, UnopenableLogRunsWithoutOne) {
@@ -326,6 +346,48 @@ TEST(Protocol, QuitDuringASearchEndsAtOnce) {
     engine.send("quit");
     EXPECT_EQ(engine.wait(), 0);
     EXPECT_EQ(engine.drainOutput().find("bestmove"), std::string::npos);
+}
+
+// A Hash size that the memory limit refuses is reported and leaves the engine
+// without a table; it searches all the same, and a later size that fits works.
+TEST(Protocol, RefusedHashSizeRunsWithoutATable) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
+#else
+    // The address space of a running engine, and a cap a gigabyte above it.
+    long kilobytes = 0;
+    {
+        ChildProcess engine(enginePath());
+        ASSERT_TRUE(ready(engine));
+        std::ifstream status("/proc/" + std::to_string(engine.pid()) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmSize:", 0) == 0) kilobytes = std::stol(line.substr(7));
+        engine.send("quit");
+        EXPECT_EQ(engine.wait(), 0);
+    }
+    ASSERT_GT(kilobytes, 0);
+    const std::string cap = std::to_string(kilobytes + (1L << 20));
+    ChildProcess engine("/bin/sh", {"-c", "ulimit -v " + cap + " && exec \"$0\"", enginePath()});
+    ASSERT_TRUE(ready(engine));
+    engine.send("setoption name Hash value 4096");
+    auto reply = engine.readUntil("info string Hash tables turned OFF");
+    std::vector<std::string> expected = {
+        "info string Cannot allocate 4096 MB for the hash table, running without it",
+        "info string Hash tables turned OFF",
+    };
+    EXPECT_EQ(reply, expected);
+    engine.send("position startpos");
+    engine.send("go depth 3");
+    auto lines = engine.readUntil("bestmove", 30);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
+    engine.send("setoption name Hash value 8");
+    std::string line;
+    ASSERT_TRUE(engine.readLine(line));
+    EXPECT_EQ(line, "info string Hash table size is now 8 meg");
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0);
+#endif
 }
 
 // -report runs the book report instead of the engine and passes on its status.

@@ -76,6 +76,21 @@ TEST_F(Uci, SilentCommandsAndUnknownWords) {
     EXPECT_EQ(gamePositionSet, 0);
 }
 
+// A command is known by the hash of its word alone: another word of the same
+// hash is that command.
+TEST_F(Uci, WordsOfTheSameHashAreTheSameCommand) {
+    std::string err;
+    EXPECT_EQ(run("udH\n", &err), run("uci\n"));
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(run("isreaeX\n", &err), "readyok\n");
+    EXPECT_EQ(err, "");
+    stopFlag = 0;
+    EXPECT_EQ(run("stpO\n", &err), "");
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(stopFlag, 1);
+    stopFlag = 0;
+}
+
 TEST_F(Uci, StopAndPonderhitSetTheFlags) {
     stopFlag = 0;
     ponderFlag = 1;
@@ -100,6 +115,9 @@ TEST_F(Uci, PositionRepliesWithTheFen) {
         {"position fen 4k3/P7/8/8/8/8/8/4K3 w - - moves a7a8n\n", 1, "N3k3/8/8/8/8/8/8/4K3 b - -"},
         {"position fen 4k3/8/8/8/8/8/8/4K3 w -\n", 0, "4k3/8/8/8/8/8/8/4K3 w - -"},
         {"position fen 4k3/8/8/8/8/8/8/4K3 b - - moves\n", 0, "4k3/8/8/8/8/8/8/4K3 b - -"},
+        // A FEN of fewer fields keeps its move list.
+        {"position fen 4k3/8/8/8/8/8/8/4K3 w moves e1d1 e8f7\n", 2, "8/5k2/8/8/8/8/8/3K4 w - -"},
+        {"position fen 4k3/8/8/8/8/8/8/4K3 w - moves e1d1\n", 1, "4k3/8/8/8/8/8/8/3K4 b - -"},
     };
     for (auto& c : cases) {
         EXPECT_EQ(run(c.line), std::string("info string fen = ") + c.fen + "\n") << c.line;

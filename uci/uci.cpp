@@ -170,6 +170,8 @@ static void positionCommand(char** words, int n) {
     int from;
 
     // 1. The FEN text: startpos, or the first four FEN fields joined by blanks.
+    // A word "moves" among them ends the FEN early, so that a FEN written with
+    // fewer fields keeps its move list instead of reading it as FEN fields.
     if (n >= 2 && strcmp(words[1], "fen") == 0) {
         int length = 0, i = 2;
         for (; i < n && i < 6 && strcmp(words[i], "moves") != 0; i++) {
