@@ -3,10 +3,10 @@
 
 #include "board/types.h"
 
-// Portable bit scan of the lowest set bit by six mask tests; b must not be 0.
-inline int XnextBit(Bitboard b) {
-    VESK_ASSERT(b != 0, "general");
-    Bitboard low = b & (0 - b);
+// Portable bit scan of the lowest set bit by six mask tests; bb must not be 0.
+inline int XnextBit(Bitboard bb) {
+    VESK_ASSERT(bb != 0, "general");
+    Bitboard low = bb & (0 - bb);
     uint32_t half = uint32_t(low);
     int r = 0;
     if (half == 0) {

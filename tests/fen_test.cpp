@@ -65,6 +65,17 @@ TEST(ReadFen, EmptyTextIsTheStartPosition) {
     EXPECT_EQ(garbage.pieces[black][queen], bit(D8));
     EXPECT_EQ(garbage.key, fullKey(garbage));
     EXPECT_EQ(garbage.pawnKey, fullPawnKey(garbage));
+    // No castling term: the side key and the 32 piece keys; the pawn key over pawns and kings.
+    const int backRank[8] = {rook, knight, bishop, queen, king, bishop, knight, rook};
+    uint64_t key = pieceKeys[white][0][0], pawnKey = 0;
+    for (int f = 0; f < 8; ++f) {
+        key ^= pieceKeys[white][backRank[f]][A1 + f] ^ pieceKeys[white][pawn][A2 + f] ^
+               pieceKeys[black][pawn][A7 + f] ^ pieceKeys[black][backRank[f]][A8 + f];
+        pawnKey ^= pawnKeys[white][pawn][A2 + f] ^ pawnKeys[black][pawn][A7 + f];
+    }
+    pawnKey ^= pawnKeys[white][king][E1] ^ pawnKeys[black][king][E8];
+    EXPECT_EQ(garbage.key, key);
+    EXPECT_EQ(garbage.pawnKey, pawnKey);
     Move moves[MAX_MOVES];
     EXPECT_EQ(genCastling(positionFromFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"), white, moves), 2);
 }
@@ -84,6 +95,7 @@ TEST(ReadFen, EnPassantFieldSetsTheDoubleStepAndOnlyAUsableEpSquare) {
         {"4k3/8/8/7P/6p1/8/8/4K3 w - g6 0 1", makeMove(G7, G5), 0},       // nothing on g5
         {"4k3/8/8/P6p/8/8/8/4K3 w - h6 0 1", makeMove(H7, H5), 0},        // a5 is not beside h5
         {"4k3/8/8/8/4Pp2/8/8/4K3 w - e3 0 1", makeMove(E2, E4), 0},       // e3 with white to move
+        {"4k3/8/8/8/4Pp2/4n3/8/4K3 b - e3 0 1", makeMove(E2, E4), 0},     // e3 is occupied
         {"4k3/8/8/8/8/8/8/4K3 w - e8 0 1", 0, 0},
         {"4k3/8/8/8/8/8/8/4K3 w - z6 0 1", 0, 0},
         {"4k3/8/8/8/8/8/8/4K3 w - e", 0, 0},

@@ -24,6 +24,11 @@ TEST(Bits, SquaresAndScans) {
     EXPECT_EQ(popCount(0x8100000000000081ULL), 4);
 }
 
+// The portable scan refuses an empty set with an assertion naming its module and function.
+TEST(BitsDeathTest, PortableScanOfAnEmptySetStops) {
+    EXPECT_DEATH(XnextBit(0), "bb != 0, module general, line [0-9]+, function XnextBit");
+}
+
 TEST(Bits, MateScoreConversions) {
     EXPECT_EQ(scoreToHash(31800, 5), 31805);
     EXPECT_EQ(scoreToHash(31799, 5), 31799);

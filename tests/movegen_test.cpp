@@ -271,6 +271,13 @@ TEST(Generators, OrderOfEachKind) {
         {"pawn captures by direction, black", "4k3/8/8/8/8/1p1p1p2/P1P1P1P1/4K3 b - - 0 1", genCaptures,
          "b3a2 d3c2 f3e2 b3c2 d3e2 f3g2"},
         {"captures by piece kind", "4k3/8/8/3p4/2Q1P3/1N6/4R3/4K3 w - d6 0 1", genCaptures, "e4d5 c4d5"},
+        // pawns toward a then h (en passant among them), promotion push, knight, bishop and queen
+        // together on diagonals, queen and rook on lines, king
+        {"captures, every step", "r1b4k/1P5p/5n2/3pP3/4p2R/1BNQ4/5n2/6K1 w - d6 0 1", genCaptures,
+         "e5d6 b7a8q e5f6 b7c8q b7b8q c3e4 c3d5 b3d5 d3e4 d3d5 h4h7 h4e4 g1f2"},
+        {"full list, every step", "1n2k3/P7/8/3p4/4P3/8/3P4/4K2R w K - 0 1", genAllMoves,
+         "a7a8q a7a8n a7a8r a7a8b e1g1 e4d5 a7b8q a7b8n a7b8r a7b8b d2d3 e4e5 h1h2 h1h3 h1h4 h1h5 h1h6 h1h7 "
+         "h1h8 h1f1 h1g1 e1d1 e1f1 e1e2 e1f2 d2d4"},
         {"castling through an attacked square", "r3k2r/8/b7/8/8/8/8/R3K2R w KQkq - 0 1", genCastlingToMove,
          "e1c1"},
         {"castling with only b1 attacked", "1r2k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", genCastlingToMove,
@@ -287,12 +294,22 @@ TEST(Generators, OrderOfEachKind) {
          "e1d1 e1f1 e1d2 e1e2 e1f2 a1a5 c2c3 b2b4 d5c3 d5b4 f4d2 h2d2 f4b4"},
         {"adjacent checker taken twice", "4k3/8/8/8/8/8/4q3/4K3 w - - 0 1", genEvasions,
          "e1d1 e1f1 e1d2 e1e2 e1f2 e1e2"},
+        {"back-rank check: pawn capture and block promote", "r6K/1PP5/8/8/8/8/8/k7 w - - 0 1", genEvasions,
+         "h8g7 h8h7 h8g8 b7a8q b7b8q c7c8q"},
         {"pawn check: king capture twice, then en passant", "8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1", genEvasions,
          "c5b4 c5c4 c5d4 c5b5 c5d5 c5b6 c5c6 c5d6 c5d4 e4d3"},
         {"checks: knight in front of a rook", "4k3/8/8/8/4N3/8/8/K3R3 w - - 0 1", genChecks,
          "e4d2 e4f2 e4c3 e4g3 e4c5 e4g5 e4d6 e4f6 e1e2 e1e3"},
         {"checks: knight alone", "4k3/8/8/8/4N3/8/8/K7 w - - 0 1", genChecks, "e4d6 e4f6"},
         {"checks: pawn pushes", "8/8/8/3k4/8/4P3/2P5/K7 w - - 0 1", genChecks, "e3e4 c2c4"},
+        {"checks: pawn pushes, black", "k7/5p2/3p4/8/4K3/8/8/8 b - - 0 1", genChecks, "d6d5 f7f5"},
+        // Rook e1 behind the bishop e3 and queen a1 behind the rook c3 open lines to e5: pawn
+        // captures, direct single and double pushes, pushes off the lines, promotion, knights
+        // (g3 on a line moves anywhere), queen, bishop and rook c3 anywhere, rook e1 onto the
+        // lines, and the king on g2 anywhere.
+        {"checks, every step", "8/P7/8/3pk3/1NP1P3/2RPB1N1/5PKP/Q3R3 w - - 0 1", genChecks,
+         "e4d5 c4d5 d3d4 f2f4 h2h3 h2h4 a7a8q g3f1 g3h1 g3e2 g3f5 g3h5 b4d5 b4c6 a1b2 a1a5 e3c1 e3d2 "
+         "e3f4 e3g5 e3h6 e3d4 e3c5 e3b6 e1e2 c3c1 c3c2 c3a3 c3b3 g2f1 g2g1 g2h1 g2f3 g2h3"},
     };
     for (const Case& c : cases) {
         const Position pos = positionFromFen(c.fen);
@@ -305,7 +322,7 @@ TEST(Generators, OrderOfEachKind) {
 TEST(GeneratorsDeathTest, CastlingForAColourOtherThanWhiteOrBlackStops) {
     const Position pos = positionFromFen("");
     Move moves[MAX_MOVES];
-    EXPECT_DEATH(genCastling(pos, 2, moves), "fctm == 1");
+    EXPECT_DEATH(genCastling(pos, 2, moves), "fctm == 1, module gen, line [0-9]+, function genCastling");
 }
 
 TEST(Generators, KindsOfGeneratedMoves) {
