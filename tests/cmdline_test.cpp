@@ -1,4 +1,5 @@
-// Command-line parser, its messages, the usage text and the range enforcement.
+// Command-line parser, its messages, the usage text, the range enforcement and
+// the reduction table of start-up.
 #include "shell/cmdline.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,18 @@ TEST_F(CmdLine, RangesAreEnforced) {
     ASSERT_EQ(parseArgs({"-razor", "20"}), 0);
     enforceRanges();
     EXPECT_EQ(settings.razor, 8);
+}
+
+// The reduction table of start-up: entry i is 3 log10(i), entry 0 is 0.
+TEST(StartupTables, ReductionTable) {
+    initLmrTable();
+    struct Case {
+        int i;
+        double value;
+    } cases[] = {{0, 0.0}, {1, 0.0}, {2, 0.90309}, {10, 3.0}, {100, 6.0}, {255, 7.21963}};
+    for (auto& c : cases) EXPECT_NEAR(lmrTable[c.i], c.value, 1e-5) << c.i;
+    EXPECT_EQ(lmrTable[10], 3.0);
+    EXPECT_EQ(lmrTable[100], 6.0);
 }
 
 TEST_F(CmdLine, UsageText) {

@@ -71,6 +71,11 @@ TEST(Clock, WallClockInMilliseconds) {
     double r = readClock(0);
     EXPECT_NEAR(r, before, 0.5);
     EXPECT_NEAR(r * 1000, std::round(r * 1000), 1e-3);
+    // A millisecond later the reading has moved on by whole milliseconds.
+    usleep(1000);
+    double later = readClock(0);
+    EXPECT_GE(std::round((later - r) * 1000), 1.0);
+    EXPECT_NEAR((later - r) * 1000, std::round((later - r) * 1000), 1e-3);
 }
 
 // Sleeping advances the wall clock but not the process CPU clock.
