@@ -173,6 +173,24 @@ const ReportCase reportCases[] = {
      "   25  e2e4 g8f6 g1f3 f6g8 \n",
      4,
      4},
+    // Generator order a2a3, g1f3, e2e4: the exchange sort swaps a2a3 with e2e4 and
+    // leaves the two equal scores in the order g1f3, a2a3.
+    {"EqualScoresInExchangeSortOrder",
+     {{{"a2a3"}, -10, 12}, {{"g1f3"}, -10, 12}, {{"e2e4"}, -20, 12}},
+     "   20  e2e4 \n   10  g1f3 \n   10  a2a3 \n",
+     3,
+     3},
+    // Two replies of equal score: the walk keeps the first from the staged
+    // generator, the good capture f3e5 ahead of the quiet a2a3 (the full move
+    // list would give a2a3 first).
+    {"TieGoesToTheFirstMoveOfTheGenerator",
+     {{{"g1f3"}, -5, 12},
+      {{"g1f3", "e7e5"}, 0, 12},
+      {{"g1f3", "e7e5", "a2a3"}, 10, 12},
+      {{"g1f3", "e7e5", "f3e5"}, 10, 12}},
+     "  -10  g1f3 e7e5 f3e5 \n",
+     4,
+     4},
 };
 
 void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
@@ -207,7 +225,8 @@ std::vector<uint64_t> childKeys(const Position& pos) {
 
 // A book of one line of 80 moves, no position of which is reachable in one move
 // from a position of the line other than its predecessor: the walk follows it
-// until the line is full at 63 moves.
+// until the line is full at 63 moves, and the position after the 63rd move is
+// scored by its stored score (that of ply p is p), as one without continuation.
 TEST_F(BookTest, LongBookLineIsCut) {
     BookImage book(BOOK_SLOTS);
     std::vector<Position> walk(1, positionFromFen(""));
@@ -234,7 +253,7 @@ TEST_F(BookTest, LongBookLineIsCut) {
         child.prev = nullptr;
         walk.push_back(child);
         seen.push_back(child.key);
-        book.put(child.key, 0, 1);
+        book.put(child.key, ply + 1, 1);
     }
     book.write(path_);
     const ReportRun r = report(path_);
@@ -244,7 +263,7 @@ TEST_F(BookTest, LongBookLineIsCut) {
     std::vector<std::string> listing;
     while (words >> word) listing.push_back(word);
     ASSERT_EQ(listing.size(), 64u) << r.out;  // the score and 63 moves
-    EXPECT_EQ(listing[0], "0");
+    EXPECT_EQ(listing[0], "-63");             // White's view of Black to move after 63 moves
     char first[8];
     moveToText(walk[1].move, first);
     EXPECT_EQ(listing[1], first);
