@@ -250,7 +250,7 @@ int isPseudoLegal(const Position& pos, Move m) {
                 return 0;
             }
             const int df = fileOf(to) - fileOf(h);
-            return rankOf(to) == rankOf(h) && (df == 1 || df == -1);
+            return kind != doublePush && rankOf(to) == rankOf(h) && (df == 1 || df == -1);
         }
         case knight:
             return (knightAttacks[from] & bit(to)) != 0;

@@ -128,6 +128,54 @@ TEST_F(StagedTest, NormalModeOrder) {
     EXPECT_EQ(see(pos, moveOf(pos, "c3d5"), 0), -1);
 }
 
+// Stored moves against the stage sequences: a killer that is a losing capture here comes
+// as the killer and not again among the losing moves; mode 1 tries no killers and drops
+// the losing captures.
+TEST_F(StagedTest, StoredMovesAgainstTheStages) {
+    const Position pos = positionFromFen(ORDER_FEN);
+    EXPECT_EQ(joined(drain(pos, 0, 0, moveOf(pos, "c3d5"))),
+              "c3b5 e4d5 "
+              "c3d5 "                      // killer
+              "a2a3 e4e5 c3b1 c3e2 c3a4 "  // pushes, knight
+              "d1e2 d1f3 d1g4 d1h5 d1c2 d1b3 d1a4 d1d2 d1d3 d1d4 d1a1 d1b1 d1c1 "
+              "e1f1 e1d2 e1e2 e1f2 "
+              "a2a4 "
+              "d1d5");
+    EXPECT_EQ(joined(drain(pos, 1, moveOf(pos, "a2a3"), moveOf(pos, "c3e2"), moveOf(pos, "d1d4"))),
+              "a2a3 c3b5 e4d5 d1e2 d1h5 d1a4");  // hash, captures, queen moves onto the king's lines
+}
+
+// Equal history: castling (king side first) before every other quiet move, double pushes last.
+TEST_F(StagedTest, EqualHistoryKeepsGenerationOrder) {
+    const Position pos = positionFromFen("4k3/8/8/8/8/8/P7/R3K2R w KQ - 0 1");
+    EXPECT_EQ(joined(drain(pos, 0)),
+              "e1g1 e1c1 a2a3 "
+              "a1b1 a1c1 a1d1 h1h2 h1h3 h1h4 h1h5 h1h6 h1h7 h1h8 h1f1 h1g1 "
+              "e1d1 e1f1 e1d2 e1e2 e1f2 "
+              "a2a4");
+}
+
+// More than 32 deferred losing captures (the quiet moves are written behind them, however
+// many there are): every one still comes, once, after all quiet moves and in the order of
+// the capture stage.
+TEST_F(StagedTest, ManyLosingCapturesAllComeLast) {
+    // Eight queens and eight knights against two ranks of pawns: every capture loses.
+    const Position pos = positionFromFen("7k/pppppppp/pppppppp/QQQQQQQQ/NNNNNNNN/8/8/K7 w - - 0 1");
+    Move captures[MAX_MOVES];
+    const int n = genCaptures(pos, captures);
+    ASSERT_GT(n, 32);
+    for (int i = 0; i < n; i++) ASSERT_LT(see(pos, captures[i], 0), 0) << text(captures[i]);
+    EXPECT_EQ(joined(drain(pos, 0)),
+              // quiet: knights, king
+              "a4b2 a4c3 b4a2 b4c2 b4d3 c4b2 c4d2 c4a3 c4e3 d4c2 d4e2 d4b3 d4f3 e4d2 e4f2 e4c3 e4g3 "
+              "f4e2 f4g2 f4d3 f4h3 g4f2 g4h2 g4e3 h4g2 h4f3 a1b1 a1a2 a1b2 "
+              // losing: knights take pawns (12), queens along diagonals, then files (6)
+              "a4b6 b4a6 b4c6 c4b6 c4d6 d4c6 d4e6 e4d6 e4f6 f4e6 f4g6 g4f6 g4h6 h4g6 "
+              "a5b6 b5c6 b5a6 c5d6 c5b6 d5e6 d5c6 e5f6 e5d6 f5g6 f5e6 g5h6 g5f6 h5g6 "
+              "a5a6 b5b6 c5c6 d5d6 e5e6 f5f6 g5g6 h5h6");
+    EXPECT_EQ(drain(pos, 2).size(), 0u);
+}
+
 // Quiet moves by 2048 * cut / (cut + fail + 1), per side, piece type and destination.
 TEST_F(StagedTest, QuietMovesByHistory) {
     const Position pos = positionFromFen(ORDER_FEN);
@@ -245,6 +293,24 @@ TEST_F(StagedTest, EvasionOrder) {
     EXPECT_EQ(text(got[2]), "e1f2");
 }
 
+// The hash move of an evasion node is scored among the evasions: above a promotion
+// (30000 against 29998), but as an en-passant capture only 14.
+TEST_F(StagedTest, EvasionHashMoveScores) {
+    // Kh8 in check from Ra8; c7c8q blocks, Ne6-d8 blocks guarded by c7, Ne6-f8 loses the knight.
+    const Position rank = positionFromFen("r6K/2P5/4N3/8/8/8/8/k7 w - - 0 1");
+    ASSERT_EQ(rank.inCheck, 1);
+    EXPECT_EQ(joined(drain(rank, 3)), "c7c8q h8g7 h8h7 e6d8 h8g8 e6f8");
+    EXPECT_EQ(joined(drain(rank, 3, moveOf(rank, "e6d8"))), "e6d8 c7c8q h8g7 h8h7 h8g8 e6f8");
+
+    // Kf4 in check from e5 just arrived; Kxg4 20, dxe6 e.p. 14 (the hash move), Kxe5 4 twice
+    // but guarded by the knight.
+    const Position ep = positionFromFen("k7/8/8/3Pp3/5Kn1/8/8/8 w - e6 0 1");
+    ASSERT_EQ(ep.inCheck, 1);
+    EXPECT_EQ(joined(drain(ep, 3, moveOf(ep, "d5e6"))),
+              "f4g4 d5e6 f4f3 f4g3 f4e4 f4f5 f4g5 "  // Kxg4, e.p., the safe king moves
+              "f4e5 f4e5 f4e3");                     // onto squares the knight guards
+}
+
 TEST(StagedPseudoLegal, StoredMoves) {
     struct Case {
         const char* fen;
@@ -273,7 +339,8 @@ TEST(StagedPseudoLegal, StoredMoves) {
         {"4k3/8/8/n5p1/7P/8/8/4K3 w - - 0 1", makeMove(H4, G5), 1},
         {"4k3/8/8/n5p1/7P/8/8/4K3 w - - 0 1", makeMove(H4, A5), 0},  // no wrap across the board
         {"4k3/8/8/n5p1/7P/8/8/4K3 w - - 0 1", makeMove(H4, H5, doublePush), 0},
-        {"4k3/8/8/8/3pPp2/8/8/4K3 w - - 0 1", makeMove(E4, F4), 0},  // sideways
+        {"4k3/8/8/n5p1/7P/8/8/4K3 w - - 0 1", makeMove(H4, G5, doublePush), 0},  // no double-push capture
+        {"4k3/8/8/8/3pPp2/8/8/4K3 w - - 0 1", makeMove(E4, F4), 0},              // sideways
         {"4k3/8/8/8/3pPp2/8/8/4K3 w - - 0 1", makeMove(E4, D4), 0},
         {"4k3/8/8/8/4P3/3p4/8/4K3 w - - 0 1", makeMove(E4, D3), 0},  // backwards
         {"4k3/8/8/8/4P3/3p4/8/4K3 b - - 0 1", makeMove(D3, E2), 0},  // onto an empty square
