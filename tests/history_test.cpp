@@ -5,6 +5,14 @@
 
 #include <cstring>
 
+#include "board/fen.h"
+#include "search/control.h"
+#include "search/iterate.h"
+#include "search/tt.h"
+#include "shell/settings.h"
+#include "tests/support.h"
+#include "uci/go.h"
+
 namespace {
 
 // Runs on zeroed tables and puts the process-wide tables back afterwards.
@@ -201,4 +209,50 @@ TEST_F(HistoryTest, CutoffBookkeepingByMoveClass) {
         EXPECT_EQ(killer2[3] | evasionKiller2[3], 0);
         EXPECT_EQ(cutoffHistory[white][knight][F3], 0u);
     }
+}
+
+// Search start: the killers of every ply are emptied; the history counters are reset to
+// ones only while the table is still to be cleared, which the first search with a table
+// ends and a search without a table does not.
+TEST_F(HistoryTest, SearchStartClearsKillersAndHistoryOnlyWhilePending) {
+    const HashTable savedTable = hashTable;
+    const Settings savedSettings = settings;
+    const int savedPending = hashClearPending;
+    pollInput = 0;
+    searchOutput = 0;
+    hashTable = hashInit(1);
+    ASSERT_NE(hashTable.buckets, nullptr);
+
+    struct Case {
+        int megabytes;  // 0: no table
+        int pending;
+        bool reset;
+        int pendingAfter;
+    } cases[] = {
+        {1, 1, true, 0},   // the first search: history reset, flag cleared
+        {1, 0, false, 0},  // later searches: history carries over
+        {0, 1, true, 1},   // without a table: reset at every search, flag kept
+    };
+    for (auto& c : cases) {
+        settings.hashMegabytes = c.megabytes;
+        hashClearPending = c.pending;
+        // Slots and counters that a one-iteration search of the start position never reaches.
+        killer1[100] = killer2[100] = makeMove(E2, E4);
+        evasionKiller1[MAX_PLY - 1] = evasionKiller2[0] = makeMove(E1, E2);
+        cutoffHistory[white][queen][H8] = 12345;
+        failHistory[black][king][A1] = 7;
+        Position root = positionFromFen(START_FEN);
+        iterate(root, 1, LONG_GOAL);
+        EXPECT_EQ(killer1[100] | killer2[100] | evasionKiller1[MAX_PLY - 1] | evasionKiller2[0], 0);
+        EXPECT_EQ(cutoffHistory[white][queen][H8], c.reset ? 1u : 12345u) << c.megabytes << c.pending;
+        EXPECT_EQ(failHistory[black][king][A1], c.reset ? 1u : 7u) << c.megabytes << c.pending;
+        EXPECT_EQ(hashClearPending, c.pendingAfter) << c.megabytes << c.pending;
+    }
+
+    hashFree();
+    hashTable = savedTable;
+    settings = savedSettings;
+    hashClearPending = savedPending;
+    pollInput = 1;
+    searchOutput = 1;
 }

@@ -11,7 +11,13 @@
 #include <cstdio>
 #include <string>
 
+#include "board/fen.h"
+#include "search/control.h"
+#include "search/iterate.h"
 #include "shell/log.h"
+#include "shell/settings.h"
+#include "tests/support.h"
+#include "uci/go.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VESK_ASAN 1
@@ -272,6 +278,46 @@ TEST_F(HashTableTest, ReplacementInAFullBucket) {
         for (auto& s : hashTable.buckets[other].slot) EXPECT_EQ(s.key, 0u);
 }
 
+// The victim of a full bucket by the slots' generations and depths: entries of earlier
+// searches before current ones, then the shallowest (signed), the earlier slot on a tie.
+TEST_F(HashTableTest, VictimByGenerationThenDepth) {
+    struct Slot {
+        bool current;
+        int depth;
+    };
+    struct Case {
+        Slot slot[4];
+        int victim;
+    } cases[] = {
+        {{{false, 20}, {false, 5}, {false, 9}, {false, 5}}, 1},  // all old: the shallowest, first of two
+        {{{true, 3}, {true, 3}, {true, 3}, {true, 3}}, 0},       // all current and equal: slot 0
+        {{{true, 1}, {false, 30}, {false, 10}, {true, -2}}, 2},  // the shallower of the old ones
+        {{{false, 50}, {true, -2}, {true, 0}, {true, -2}}, 0},   // an old one before any current
+        {{{true, 0}, {true, -2}, {true, 5}, {true, -2}}, 1},     // signed depths: -2 below 0
+        {{{true, 9}, {true, 7}, {true, 8}, {false, 40}}, 3},     // the old one, last in the bucket
+    };
+    const uint32_t b = 300;
+    hashNewSearch();
+    hashNewSearch();
+    for (auto& c : cases) {
+        HashEntry* slot = hashTable.buckets[b].slot;
+        for (int i = 0; i < 4; i++) {
+            slot[i] = HashEntry{};
+            slot[i].key = keyIn(b, uint64_t(i));
+            slot[i].depth = int16_t(c.slot[i].depth);
+            slot[i].age = uint8_t(c.slot[i].current ? hashTable.age : hashTable.age - 1);
+        }
+        const uint64_t key = keyIn(b, 9);
+        hashStore(key, 1, 7, BOUND_LOWER, 0);
+        EXPECT_EQ(hashProbe(key), &slot[c.victim]) << c.victim;
+        for (int i = 0; i < 4; i++) {
+            if (i != c.victim) {
+                EXPECT_EQ(slot[i].key, keyIn(b, uint64_t(i))) << i;
+            }
+        }
+    }
+}
+
 TEST_F(HashTableTest, AgesWrapAndClearEmptiesTheTable) {
     for (int i = 0; i < 300; i++) hashNewSearch();
     EXPECT_EQ(hashTable.age, 300 & 255);
@@ -280,6 +326,41 @@ TEST_F(HashTableTest, AgesWrapAndClearEmptiesTheTable) {
     hashClear();
     EXPECT_EQ(hashTable.age, 0);
     EXPECT_EQ(hashProbe(99), nullptr);
+}
+
+// Search start with a table: emptied only while hashClearPending is set (which that
+// clears), then one generation on; without a table neither, and the flag stays set.
+TEST_F(HashTableTest, SearchStartClearsOnceThenAges) {
+    const Settings savedSettings = settings;
+    const int savedPending = hashClearPending;
+    pollInput = 0;
+    searchOutput = 0;
+    struct Case {
+        int megabytes, pending;
+        bool kept;
+        int age, pendingAfter;
+    } cases[] = {
+        {1, 1, false, 1, 0},  // cleared (age 0), then aged
+        {1, 0, true, 6, 0},   // kept, aged
+        {0, 1, true, 5, 1},   // the table is off for the search: untouched
+    };
+    const uint64_t key = keyIn(5, 3);  // no position of the search below
+    for (auto& c : cases) {
+        hashClear();
+        for (int i = 0; i < 5; i++) hashNewSearch();
+        hashStore(key, 8, 11, BOUND_EXACT, 0x0105);
+        settings.hashMegabytes = c.megabytes;
+        hashClearPending = c.pending;
+        Position root = positionFromFen(START_FEN);
+        iterate(root, 1, LONG_GOAL);
+        EXPECT_EQ(hashProbe(key) != nullptr, c.kept) << c.megabytes << c.pending;
+        EXPECT_EQ(hashTable.age, c.age) << c.megabytes << c.pending;
+        EXPECT_EQ(hashClearPending, c.pendingAfter) << c.megabytes << c.pending;
+    }
+    settings = savedSettings;
+    hashClearPending = savedPending;
+    pollInput = 1;
+    searchOutput = 1;
 }
 
 TEST_F(HashTableTest, WithoutBucketsNothingIsFoundOrStored) {
