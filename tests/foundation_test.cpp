@@ -1,6 +1,7 @@
 // Square numbering, bit helpers, attack tables, line index and hash keys.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "board/attacks.h"
@@ -152,6 +153,24 @@ TEST(Keys, DrawOrder) {
     EXPECT_EQ(pawnKeys[white][1][8], (d[n + 3] << 32) | d[n + 4]);
     EXPECT_EQ(pawnKeys[white][2][8], 0u);
     EXPECT_NE(pawnKeys[black][6][60], 0u);
+}
+
+// The standard library's MT19937 follows the same reference: every table entry,
+// four draws per colour, type and square in that loop order.
+TEST(Keys, EveryEntryFromTheStandardGenerator) {
+    std::mt19937 reference(1027);
+    for (int k = 0; k < 2; k++)
+        for (int t = 0; t < 8; t++)
+            for (int s = 0; s < 64; s++) {
+                const uint64_t d1 = reference(), d2 = reference(), d3 = reference(), d4 = reference();
+                ASSERT_EQ(pieceKeys[k][t][s], (d1 << 32) | d2) << k << " " << t << " " << s;
+                ASSERT_EQ(pawnKeys[k][t][s], t == pawn || t == king ? (d3 << 32) | d4 : 0)
+                    << k << " " << t << " " << s;
+            }
+    mtSeed(5489);
+    uint32_t last = 0;
+    for (int i = 0; i < 10000; i++) last = mtNext();
+    EXPECT_EQ(last, 4123659995u);
 }
 
 TEST(Keys, CastleTerm) {

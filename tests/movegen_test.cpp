@@ -307,6 +307,8 @@ TEST(Generators, OrderOfEachKind) {
         // captures, direct single and double pushes, pushes off the lines, promotion, knights
         // (g3 on a line moves anywhere), queen, bishop and rook c3 anywhere, rook e1 onto the
         // lines, and the king on g2 anywhere.
+        {"checks without an enemy king: the captures", "8/8/8/3p4/4P3/8/8/4K3 w - - 0 1", genChecks, "e4d5"},
+        {"evasions without an own king: none", "4k3/8/8/8/8/8/8/4r3 w - - 0 1", genEvasions, ""},
         {"checks, every step", "8/P7/8/3pk3/1NP1P3/2RPB1N1/5PKP/Q3R3 w - - 0 1", genChecks,
          "e4d5 c4d5 d3d4 f2f4 h2h3 h2h4 a7a8q g3f1 g3h1 g3e2 g3f5 g3h5 b4d5 b4c6 a1b2 a1a5 e3c1 e3d2 "
          "e3f4 e3g5 e3h6 e3d4 e3c5 e3b6 e1e2 c3c1 c3c2 c3a3 c3b3 g2f1 g2g1 g2h1 g2f3 g2h3"},
