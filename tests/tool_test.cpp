@@ -154,10 +154,31 @@ TEST(ToolTest, SeeValues) {
         EXPECT_EQ(r.status, 0) << c.args[1] << r.err;
         EXPECT_EQ(r.out, c.value) << c.args[1];
     }
-    const ToolRun unknown = runTool({"see", START, "e2e5"});
-    EXPECT_NE(unknown.status, 0);
-    EXPECT_EQ(unknown.out, "");
-    EXPECT_NE(unknown.err.find("e2e5"), std::string::npos) << unknown.err;
+}
+
+// Well-formed moves that are not legal moves of their position: one error line
+// naming the move, nothing on standard output, status 1.
+TEST(ToolTest, SeeRefusesMovesNotLegalInThePosition) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"see", START, "e2e5"},
+        {"see", "e7e8q"},
+        {"see", "8/P7/8/8/8/8/8/k1K5 w - - 0 1", "a7a8"},  // a promotion needs its letter
+        // The bishop on e2 is pinned to its king by the rook on e7.
+        {"see", "4k3/4r3/8/8/8/3p4/4B3/4K3 w - - 0 1", "e2d3"},
+        // A white pawn on g7 with h8 empty: no capture there.
+        {"see", "4k3/6P1/8/8/8/8/8/4K3 w - - 0 1", "g7h8q"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        const ToolRun r = runTool(args);
+        EXPECT_EQ(r.status, 1) << args.back();
+        EXPECT_EQ(r.out, "") << args.back();
+        const std::vector<std::string> lines = splitLines(r.err);
+        ASSERT_EQ(lines.size(), 1u) << r.err;
+        EXPECT_NE(lines[0].find("\"" + args.back() + "\" is not a legal move"), std::string::npos)
+            << lines[0];
+    }
+    // The same bishop takes on d3 once the pin is gone.
+    EXPECT_EQ(runTool({"see", "4k3/8/8/8/8/3p4/4B3/4K3 w - - 0 1", "e2d3"}).out, "1\n");
 }
 
 // Positions the engine would refuse: one error line each on standard error, the
@@ -184,6 +205,7 @@ TEST(ToolTest, RefusedFensAreReportedAndSkipped) {
     EXPECT_EQ(r.err.find("Error in ctm"), std::string::npos);
 
     for (const std::vector<std::string>& args : {std::vector<std::string>{"perft", "2", refused[0]},
+                                                 {"perft", "1", "4k3/8\n/8/8/8/8/8/8 w - -"},
                                                  {"divide", "2", refused[2]},
                                                  {"see", refused[4], "e2e3"},
                                                  {"eval", refused[1], START}}) {
@@ -194,23 +216,48 @@ TEST(ToolTest, RefusedFensAreReportedAndSkipped) {
     }
 }
 
+// Each bad command line: one line on standard error naming the fault and the
+// command's usage, nothing on standard output, status 2.
 TEST(ToolTest, BadCommandLinesGiveUsage) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"bench"},
-        {"perft"},
-        {"perft", "x"},
-        {"perft", "-1"},
-        {"perft", "31"},
-        {"perft", "3x", START},
-        {"divide", "0"},
-        {"see"},
+    const struct {
+        std::vector<std::string> args;
+        const char* names;  // the part of the line that says what is wrong
+    } cases[] = {
+        {{}, "no command"},
+        {{"bench"}, "unknown command \"bench\""},
+        {{"perft"}, "DEPTH missing"},
+        {{"divide"}, "DEPTH missing"},
+        {{"perft", "x"}, "DEPTH \"x\""},
+        {{"perft", ""}, "DEPTH \"\""},
+        {{"perft", "-1"}, "DEPTH \"-1\""},
+        {{"perft", "-0"}, "DEPTH \"-0\""},
+        {{"perft", "+3"}, "DEPTH \"+3\""},
+        {{"perft", " 3"}, "DEPTH \" 3\""},
+        {{"perft", "3.0"}, "DEPTH \"3.0\""},
+        {{"perft", "31"}, "DEPTH \"31\" is not a whole number from 0 to 30"},
+        {{"perft", "99999999999999999999"}, "DEPTH \"99999999999999999999\""},
+        {{"perft", "3x", START}, "DEPTH \"3x\""},
+        {{"divide", "0"}, "DEPTH \"0\" is not a whole number from 1 to 30"},
+        {{"see"}, "MOVE missing"},
+        {{"see", "e2"}, "MOVE \"e2\" is not a move in coordinate notation"},
+        {{"see", ""}, "MOVE \"\""},
+        {{"see", "e2e4x"}, "MOVE \"e2e4x\""},
+        {{"see", "e2e4qq"}, "MOVE \"e2e4qq\""},
+        {{"see", "i2i4"}, "MOVE \"i2i4\""},
+        {{"see", "e0e4"}, "MOVE \"e0e4\""},
+        {{"see", START}, "MOVE \"rnbqkbnr/"},  // the FEN without a move
+        {{"see", "e2\ne4"}, "MOVE \"e2?e4\""},
     };
-    for (const std::vector<std::string>& args : cases) {
-        const ToolRun r = runTool(args);
-        EXPECT_NE(r.status, 0) << (args.empty() ? "" : args[0]);
-        EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find("usage:"), std::string::npos) << r.err;
+    for (const auto& c : cases) {
+        const std::string what = c.args.empty() ? "" : c.args.back();
+        const ToolRun r = runTool(c.args);
+        EXPECT_EQ(r.status, 2) << what;
+        EXPECT_EQ(r.out, "") << what;
+        const std::vector<std::string> lines = splitLines(r.err);
+        ASSERT_EQ(lines.size(), 1u) << r.err;
+        EXPECT_EQ(lines[0].find("vesk-tool: "), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(c.names), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("; usage: vesk-tool "), std::string::npos) << lines[0];
     }
     const ToolRun help = runTool({"help"});
     EXPECT_EQ(help.status, 0);

@@ -29,6 +29,12 @@ constexpr int EXIT_USAGE = 2;    // bad command line
 constexpr int MAX_DEPTH = 30;
 constexpr int FEN_COPY = 254;  // readFen reads no further
 
+// Synopsis of each command, for the one-line command-line errors.
+const char* const SYNOPSIS_ANY = "vesk-tool perft|divide DEPTH [FEN], eval [FEN]..., see [FEN] MOVE, help";
+const char* const SYNOPSIS_PERFT = "vesk-tool perft DEPTH [FEN]";
+const char* const SYNOPSIS_DIVIDE = "vesk-tool divide DEPTH [FEN]";
+const char* const SYNOPSIS_SEE = "vesk-tool see [FEN] MOVE";
+
 const char* const USAGE =
     "usage: vesk-tool perft DEPTH [FEN]\n"
     "       vesk-tool divide DEPTH [FEN]\n"
@@ -41,17 +47,28 @@ const char* const USAGE =
     "          each from empty caches; without FEN arguments one FEN per line of standard input\n"
     "          (blank lines skipped)\n"
     "  see     exchange value in pawns of MOVE (coordinate notation, e.g. e4d5 or e7e8q), a\n"
-    "          generated move of the position, for the side to move\n"
+    "          legal move of the position, for the side to move\n"
     "\n"
     "For perft and divide the FEN is every word after DEPTH, for see every word before MOVE,\n"
     "quoted as one argument or not; without them the start position is used. For eval each\n"
     "argument is one FEN: quote it. Time and speed go to standard error.\n"
     "A FEN the engine would refuse (a side to move other than w or b, a missing or extra\n"
     "king, more material than a game can reach, the side not to move in check) is reported\n"
-    "on standard error and skipped. Exit status: 0 done, 1 an input refused, 2 bad command line.\n";
+    "on standard error and skipped, as is a MOVE that is not a legal move of its position.\n"
+    "Exit status: 0 done, 1 an input refused, 2 bad command line (a malformed MOVE included).\n";
 
-int usage() {
-    std::fputs(USAGE, stderr);
+// Text as it is echoed in a message: control characters shown as '?', so that
+// every message stays on one line.
+std::string printable(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if ((unsigned char)c < 0x20 || c == 0x7f) c = '?';
+    return out;
+}
+
+// One line naming what is wrong with the command line and the command's synopsis.
+int badCommandLine(const std::string& problem, const char* synopsis) {
+    std::fprintf(stderr, "vesk-tool: %s; usage: %s\n", printable(problem).c_str(), synopsis);
     return EXIT_USAGE;
 }
 
@@ -93,7 +110,7 @@ bool setUp(const std::string& text, Position& pos) {
         if (!*reason) reason = nullptr;
     }
     if (reason) {
-        std::fprintf(stderr, "vesk-tool: refused FEN \"%s\": %s\n", text.c_str(), reason);
+        std::fprintf(stderr, "vesk-tool: refused FEN \"%s\": %s\n", printable(text).c_str(), reason);
         return false;
     }
     pos.psq = fullPsq(pos);
@@ -110,12 +127,15 @@ std::string joinWords(char** words, int count) {
     return s;
 }
 
-// DEPTH argument in [low, MAX_DEPTH]; -1 when it is not one.
+// DEPTH argument, decimal digits only, in [low, MAX_DEPTH]; -1 when it is not one.
 int parseDepth(const char* text, int low) {
-    char* end = nullptr;
-    const long d = std::strtol(text, &end, 10);
-    if (end == text || *end || d < low || d > MAX_DEPTH) return -1;
-    return int(d);
+    int d = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return -1;
+        d = d * 10 + (*c - '0');
+        if (d > MAX_DEPTH) return -1;
+    }
+    return *text && d >= low ? d : -1;
 }
 
 // Legal move sequences of depth plies below pos.
@@ -142,9 +162,14 @@ void reportSpeed(uint64_t nodes, double start) {
 
 // perft / divide DEPTH [FEN]
 int runPerft(int argc, char** argv, bool divide) {
-    if (argc < 3) return usage();
-    const int depth = parseDepth(argv[2], divide ? 1 : 0);
-    if (depth < 0) return usage();
+    const char* synopsis = divide ? SYNOPSIS_DIVIDE : SYNOPSIS_PERFT;
+    const int low = divide ? 1 : 0;
+    if (argc < 3) return badCommandLine("DEPTH missing", synopsis);
+    const int depth = parseDepth(argv[2], low);
+    if (depth < 0)
+        return badCommandLine("DEPTH \"" + std::string(argv[2]) + "\" is not a whole number from " +
+                                  std::to_string(low) + " to " + std::to_string(MAX_DEPTH),
+                              synopsis);
     Position pos;
     if (!setUp(joinWords(argv + 3, argc - 3), pos)) return EXIT_REFUSED;
 
@@ -212,12 +237,28 @@ int runEval(int argc, char** argv) {
     return refused ? EXIT_REFUSED : 0;
 }
 
+// True when text has the form of a move in coordinate notation: from and to
+// squares, then an optional promotion letter (any case).
+bool moveShaped(const char* text) {
+    const size_t len = std::strlen(text);
+    if (len != 4 && len != 5) return false;
+    for (int i = 0; i < 4; i += 2) {
+        const char file = char(std::tolower((unsigned char)text[i]));
+        if (file < 'a' || file > 'h' || text[i + 1] < '1' || text[i + 1] > '8') return false;
+    }
+    return len == 4 || std::strchr("qnrb", std::tolower((unsigned char)text[4])) != nullptr;
+}
+
 // see [FEN] MOVE
 int runSee(int argc, char** argv) {
-    if (argc < 3) return usage();
+    if (argc < 3) return badCommandLine("MOVE missing", SYNOPSIS_SEE);
+    const char* wanted = argv[argc - 1];
+    if (!moveShaped(wanted))
+        return badCommandLine(
+            "MOVE \"" + std::string(wanted) + "\" is not a move in coordinate notation (e2e4, e7e8q)",
+            SYNOPSIS_SEE);
     Position pos;
     if (!setUp(joinWords(argv + 2, argc - 3), pos)) return EXIT_REFUSED;
-    const char* wanted = argv[argc - 1];
     Move moves[MAX_MOVES * 4];
     const int n = genAllMoves(pos, moves);
     for (int i = 0; i < n; ++i) {
@@ -226,17 +267,21 @@ int runSee(int argc, char** argv) {
         int j = 0;
         while (text[j] && char(std::tolower((unsigned char)wanted[j])) == text[j]) ++j;
         if (text[j] || wanted[j]) continue;
+        // The full list is pseudo-legal: a move leaving its own king attacked is refused.
+        Position child;
+        make(pos, child, moves[i]);
+        if (kingAttacked(child, sideToMove(pos))) break;
         std::printf("%d\n", see(pos, moves[i], 0));
         return 0;
     }
-    std::fprintf(stderr, "vesk-tool: \"%s\" is not a move of this position\n", wanted);
+    std::fprintf(stderr, "vesk-tool: \"%s\" is not a legal move of this position\n", wanted);
     return EXIT_REFUSED;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return usage();
+    if (argc < 2) return badCommandLine("no command", SYNOPSIS_ANY);
     const std::string command = argv[1];
     if (command == "help" || command == "-h" || command == "--help") {
         std::fputs(USAGE, stdout);
@@ -247,6 +292,5 @@ int main(int argc, char** argv) {
     if (command == "divide") return runPerft(argc, argv, true);
     if (command == "eval") return runEval(argc, argv);
     if (command == "see") return runSee(argc, argv);
-    std::fprintf(stderr, "vesk-tool: unknown command \"%s\"\n", argv[1]);
-    return usage();
+    return badCommandLine("unknown command \"" + command + "\"", SYNOPSIS_ANY);
 }
