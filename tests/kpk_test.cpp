@@ -191,4 +191,15 @@ TEST(Kpk, EvaluationScores) {
     }
 }
 
+// Only a hand-built position can lack a king or the pawn; it scores 0.
+TEST(Kpk, MissingPieceScoresZero) {
+    const struct { int colour, type; } removed[] = {{white, king}, {black, king}, {white, pawn}};
+    for (const auto& r : removed) {
+        Position p = positionFromFen("4k3/8/4K3/4P3/8/8/8/8 w - - 0 1");
+        p.pieces[r.colour][0] &= ~p.pieces[r.colour][r.type];
+        p.pieces[r.colour][r.type] = 0;
+        EXPECT_EQ(evalKpk(p), 0) << "colour " << r.colour << " type " << r.type;
+    }
+}
+
 }  // namespace

@@ -127,6 +127,10 @@ protected:
         return "info string " + std::to_string(n) + " parameters changed out of 43 total\n";
     }
 
+    static std::string unreadableLine(const std::string& path) {
+        return "info string personalityFile " + path + " cannot be read as a file.\n";
+    }
+
     std::string dir;
     std::vector<uint64_t> builtIn;
 };
@@ -314,10 +318,7 @@ TEST_F(Personality, PathThatCannotBeReadKeepsCurrentPersonality) {
     // A regular file that opens but fails on the first read (offset 0 is unmapped).
     const std::string failingRead = "/proc/self/mem";
     for (const std::string& path : {folder, fifo, failingRead}) {
-        std::string output = load(path);
-        EXPECT_EQ(output.rfind("info string ", 0), 0u) << output;
-        EXPECT_NE(output.find(path), std::string::npos) << output;
-        EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
+        EXPECT_EQ(load(path), unreadableLine(path));
         EXPECT_EQ(evalState(), before) << path;
     }
 }
@@ -326,12 +327,7 @@ TEST_F(Personality, FileWithoutReadPermissionKeepsCurrentPersonality) {
     std::string locked = writeFile("locked.txt", "nmob 1 1\n");
     ASSERT_EQ(chmod(locked.c_str(), 0), 0);
     // Returns 0 when the load reports the path and changes nothing.
-    auto check = [&]() {
-        std::string output = load(locked);
-        bool reported = output.rfind("info string personalityFile " + locked, 0) == 0 &&
-                        output.find("does not exist") == std::string::npos;
-        return reported && evalState() == builtIn ? 0 : 1;
-    };
+    auto check = [&]() { return load(locked) == unreadableLine(locked) && evalState() == builtIn ? 0 : 1; };
     if (access(locked.c_str(), R_OK) != 0) {
         EXPECT_EQ(check(), 0);
         return;

@@ -138,6 +138,24 @@ TEST(MoveThreat, ByMovingPiece) {
     EXPECT_EQ(moveThreat(p), 0);
 }
 
+// Positions set up by hand may lack a king: no check can be given, the other tests
+// judge the pieces that are there.
+TEST(ThreatTests, PositionsWithoutKings) {
+    auto withoutKings = [](const char* fen) {
+        Position p = positionFromFen(fen);
+        for (int k = 0; k < 2; k++) {
+            p.pieces[k][0] &= ~p.pieces[k][king];
+            p.pieces[k][king] = 0;
+        }
+        return p;
+    };
+    EXPECT_EQ(givesCheck(withoutKings("8/8/3k4/8/4P3/8/8/4K3 w - - 0 1"), moveOf("e4e5")), 0);
+    EXPECT_EQ(threatLevel(withoutKings("4k3/8/8/4p3/3N4/8/8/4K3 w - - 0 1")), 6);
+    Position p = withoutKings("4k3/5p2/4n3/3P4/8/8/8/4K3 b - - 0 1");
+    p.move = moveOf("d4d5");
+    EXPECT_EQ(moveThreat(p), 2);
+}
+
 // pos after white's last move, with its parent linked for the defender test.
 class ThreatConnectedTest : public testing::Test {
 protected:
