@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
-#include <vector>
 
 #include "board/fen.h"
 #include "gen/make.h"
+#include "gen/movegen.h"
 #include "gen/staged.h"
 #include "search/iterate.h"
 
@@ -188,8 +188,10 @@ int bookReport(const char* name) {
     Position root{};
     readFen(root, "");
 
-    // 4. Each legal move into a searched book position, with its walk
-    std::vector<ReportLine> lines;
+    // 4. Each legal move into a searched book position, with its walk (the book
+    // image stays the report's only allocation)
+    static ReportLine lines[MAX_MOVES];
+    int n = 0;
     MoveGen g;
     initMoveGen(g, root, 0, 0, 0, 0);
     const int k = sideToMove(root);
@@ -203,29 +205,27 @@ int bookReport(const char* name) {
             continue;
         }
         const BookRecord* rec = bookSearched(book, child.key);
-        if (!rec) continue;
+        if (!rec || n == MAX_MOVES) continue;
         path.keys[0] = root.key;
         path.keys[1] = child.key;
         path.n = 2;
         const int r = searchBook(book, child, childLine, path);
-        ReportLine out;
+        ReportLine& out = lines[n++];
         out.score = r == BOOK_NO_SCORE ? -rec->score : -r;
         line.m[0] = m;
         int i = 0;
         for (; i < 62 && childLine.m[i]; ++i) line.m[i + 1] = childLine.m[i];
         line.m[i + 1] = 0;
         lineToText(line, out.text);
-        lines.push_back(out);
     }
 
     // 5. Exchange sort, highest score first
-    const int n = int(lines.size());
     for (int j = 0; j + 1 < n; ++j)
         for (int i = j + 1; i < n; ++i)
             if (lines[j].score < lines[i].score) std::swap(lines[j], lines[i]);
 
     // 6. The listing
-    for (const ReportLine& l : lines) std::printf("%5d  %s\n", l.score, l.text);
+    for (int j = 0; j < n; ++j) std::printf("%5d  %s\n", lines[j].score, lines[j].text);
     std::fflush(stdout);
     bookFree(book);
     return 0;
