@@ -40,8 +40,10 @@ TEST(Bits, MateScoreConversions) {
 }
 
 TEST(Packed, ArithmeticOnNegativeHalvesAndCarries) {
-    struct Case { int mg1, eg1, mg2, eg2; } cases[] = {
-        {850, 1150, -50, -80}, {-1, -1, 1, 1}, {-1000, 5, -7, -2000}, {0x3fffffff, -0x40000000, 1, -1},
+    struct Case {
+        int mg1, eg1, mg2, eg2;
+    } cases[] = {
+        {850, 1150, -50, -80},  {-1, -1, 1, 1}, {-1000, 5, -7, -2000}, {0x3fffffff, -0x40000000, 1, -1},
         {12345, -1, -12345, 1}, {-1, 0, 0, -1},
     };
     for (auto& c : cases) {
