@@ -65,6 +65,20 @@ static inline bool hashCuts(const HashEntry* e, int beta) {
 // Quiet-list entry of a quiet move.
 static inline QuietEntry quietEntry(int piece, int to) { return QuietEntry{uint8_t(piece), uint8_t(to)}; }
 
+// Cut-off bookkeeping of a move that failed high: evasion killers for a quiet
+// evasion, killers for a quiet move (true: its history is due too); nothing for a
+// tactical move or one that repeated a position.
+static inline bool recordFailHigh(int ply, Move m, bool inCheck, bool tactical, bool quiet, bool repeated) {
+    if (repeated) return false;
+    if (inCheck && !tactical) {
+        updateKillers(ply, m, true);
+        return false;
+    }
+    if (!quiet) return false;
+    updateKillers(ply, m, false);
+    return true;
+}
+
 // Makes m into child with its reduced flag clear; false, and the node not counted,
 // when the move leaves the mover's king attacked. Sets the child's check flag.
 static inline bool makeLegal(const Position& pos, Position& child, Move m, int side, int opp) {
@@ -124,7 +138,8 @@ int searchZw(const Position& pos, int beta, int depth, int ply, PvLine& pv, Move
                     const int verified = searchZw(pos, beta, depth - 10, ply, line, 0);
                     if (stopFlag) return 0;
                     if (verified >= beta) return beta;
-                } else if (depth < lmpDepth && pos.reduced && threatConnected(pos, opp, pos.move, line.m[0])) {
+                } else if (depth < lmpDepth && pos.reduced &&
+                           threatConnected(pos, opp, pos.move, line.m[0])) {
                     return beta - 1;
                 }
             }
@@ -232,14 +247,7 @@ int searchZw(const Position& pos, int beta, int depth, int ply, PvLine& pv, Move
             continue;
         }
         copyLine(pv, m, line);
-        if (!repeated) {
-            if (pos.inCheck && !tactical)
-                updateKillers(ply, m, true);
-            else if (quiet) {
-                updateKillers(ply, m, false);
-                quietCut = true;
-            }
-        }
+        quietCut = recordFailHigh(ply, m, pos.inCheck, tactical, quiet, repeated);
         best = v;
         break;
     }
@@ -336,7 +344,8 @@ int searchPv(const Position& pos, int alpha, int beta, int depth, int ply, PvLin
                     interest++;
                     extension = checking ? 2 : 1;
                 }
-            } else if (victim != 0 && victim != pawn && kind <= doublePush && !pos.inCheck && see(pos, m, 0) >= 0) {
+            } else if (victim != 0 && victim != pawn && kind <= doublePush && !pos.inCheck &&
+                       see(pos, m, 0) >= 0) {
                 extension = checking ? 2 : 1;
                 interest = 1;
             }
@@ -386,14 +395,7 @@ int searchPv(const Position& pos, int alpha, int beta, int depth, int ply, PvLin
         }
         if (v >= beta) {
             best = v;
-            if (!repeated) {
-                if (pos.inCheck && !tactical)
-                    updateKillers(ply, m, true);
-                else if (quiet) {
-                    updateKillers(ply, m, false);
-                    quietCut = true;
-                }
-            }
+            quietCut = recordFailHigh(ply, m, pos.inCheck, tactical, quiet, repeated);
             break;
         }
         best = v;
