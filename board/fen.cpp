@@ -107,6 +107,12 @@ void readFen(Position& pos, const char* text) {
             if (*c == 'q') pos.touched &= ~0x1100000000000000ULL;
         }
     }
+    // A right whose king or rook is not on its square is not granted: castling
+    // would otherwise conjure the rook up.
+    const int homes[6][3] = {{white, king, E1}, {white, rook, A1}, {white, rook, H1},
+                             {black, king, E8}, {black, rook, A8}, {black, rook, H8}};
+    for (const auto& h : homes)
+        if (!(pos.pieces[h[0]][h[1]] & bit(h[2]))) pos.touched |= bit(h[2]);
 
     // 8. Check and keys
     pos.inCheck = sideInCheck(pos, pos.ctm & 1);

@@ -142,6 +142,36 @@ TEST(ReadFen, CastlingFieldClearsTouchedSquares) {
     }
 }
 
+// A right claimed for a king or rook that is not on its square is not granted, so
+// castling never brings a rook from nowhere; the other rights of the field stand.
+TEST(ReadFen, CastlingRightWithoutItsPiecesIsNotGranted) {
+    struct Case {
+        const char* fen;
+        const char* castles;  // of the side to move
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/4K3 w K - 0 1", ""},        // no rook at all
+        {"4k3/8/8/8/8/8/8/R3K3 w KQ - 0 1", "e1c1"},  // only the a1 rook
+        {"4k3/8/8/8/8/8/8/4K2r w K - 0 1", ""},       // a black rook on h1
+        {"4k3/8/8/8/8/8/8/R4K1R w KQ - 0 1", ""},     // the king off e1
+        {"r3k3/8/8/8/8/8/8/4K3 b kq - 0 1", "e8c8"},  // black: only the a8 rook
+        {"r3k2r/8/8/8/8/8/8/4K3 b KQkq - 0 1", "e8g8 e8c8"},
+    };
+    for (const Case& c : cases) {
+        const Position p = fromFen(c.fen);
+        Move moves[MAX_MOVES];
+        const int n = genCastling(p, p.ctm & 1, moves);
+        std::string texts;
+        for (int i = 0; i < n; ++i) texts += (i ? " " : "") + textOf(moves[i]);
+        EXPECT_EQ(texts, c.castles) << c.fen;
+        EXPECT_EQ(p.key, fullKey(p)) << c.fen;
+    }
+    // So the castling word is not playable there.
+    const Position p = fromFen("4k3/8/8/8/8/8/8/4K3 w K - 0 1");
+    Position next;
+    EXPECT_EQ(playMoveText(p, next, "e1g1"), 0);
+}
+
 TEST(ReadFen, MalformedPlacementsStayOnTheBoard) {
     struct Case {
         const char* fen;
