@@ -1,5 +1,6 @@
 // The go command's words, the time goals, the checkpoint, the deadlines, the
-// search's log rows and the bestmove line of a stopped search.
+// search's log rows, the bestmove line of a stopped search and the root
+// search's fail high.
 #include "uci/go.h"
 
 #include <fcntl.h>
@@ -17,7 +18,9 @@
 #include "eval/pawns.h"
 #include "gen/make.h"
 #include "search/control.h"
+#include "search/history.h"
 #include "search/iterate.h"
+#include "search/root.h"
 #include "search/tt.h"
 #include "shell/settings.h"
 #include "tests/support.h"
@@ -343,4 +346,81 @@ TEST_F(StopAtCall, StopBeforeTheFirstLineAnswersALegalMove) {
     Position mated = positionFromFen("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
     snprintf(bestMoveText, sizeof bestMoveText, "%s", "a1a8");
     EXPECT_EQ(ponderUntilStop(mated, 1), "bestmove ZZZZ\n");
+}
+
+// Root searches in-process from a fresh 4 MB table, history and caches, without
+// input polling and without report lines.
+class RootSearch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedTable = hashTable;
+        savedSettings = settings;
+        savedPending = hashClearPending;
+        hashTable = hashInit(4);
+        ASSERT_NE(hashTable.buckets, nullptr);
+        settings.hashMegabytes = 4;
+        pollInput = 0;
+        searchOutput = 0;
+        hardDeadline = 1e18;
+        ponderFlag = 0;
+    }
+    void TearDown() override {
+        hashFree();
+        hashTable = savedTable;
+        settings = savedSettings;
+        hashClearPending = savedPending;
+        pollInput = 1;
+        searchOutput = 1;
+        stopFlag = 0;
+    }
+    // The state of a new search, then its first iteration (which builds the list).
+    void firstIteration(Position& root) {
+        hashClear();
+        clearKillers();
+        resetHistory();
+        clearEvalCache();
+        clearPawnCache();
+        stopFlag = 0;
+        PvLine pv;
+        searchRoot(root, 3, -INFINITE, INFINITE, pv);
+    }
+    HashTable savedTable{};
+    Settings savedSettings{};
+    int savedPending = 1;
+};
+
+// A first move that reaches beta ends the iteration at once: its score is the
+// result, it is the line, and no other move is searched.
+TEST_F(RootSearch, FailHighEndsTheIterationWithItsScore) {
+    constexpr int BETA = -300;
+    Position root = positionFromFen(START_FEN);
+
+    firstIteration(root);
+    const Move first = rootMoves[0].move;
+    const uint64_t afterFirst = nodeCount;
+    PvLine pv;
+    const int v = searchRoot(root, 5, -INFINITE, BETA, pv);
+    const uint64_t failHighNodes = nodeCount - afterFirst;
+    EXPECT_GE(v, BETA);
+    EXPECT_EQ(pv.m[0], first);
+    EXPECT_EQ(bestChanges, 1);
+    EXPECT_EQ(rootMoves[0].move, first);
+
+    // The same state, and only the first move searched with the iteration's window.
+    firstIteration(root);
+    ASSERT_EQ(nodeCount, afterFirst);
+    ASSERT_EQ(rootMoves[0].move, first);
+    Position child;
+    make(root, child, first);
+    child.reduced = 0;
+    child.inCheck = kingAttacked(child, black);
+    ASSERT_EQ(child.inCheck, 0);
+    PvLine line;
+    EXPECT_EQ(-searchPv(child, -BETA, INFINITE, 5 - 2, 1, line), v);
+    EXPECT_EQ(nodeCount - afterFirst, failHighNodes);
+
+    // The full window searches every move.
+    firstIteration(root);
+    searchRoot(root, 5, -INFINITE, INFINITE, pv);
+    EXPECT_GT(nodeCount - afterFirst, failHighNodes);
 }

@@ -116,6 +116,111 @@ TEST(SearchProtocol, GoDepthOneGivesOneInfoLine) {
     EXPECT_EQ(engine.wait(), 0);
 }
 
+namespace {
+
+// An info line's depth, score text and line text ("e2e4 e7e5 ").
+struct InfoLine {
+    int depth;
+    std::string score, pv;
+};
+
+InfoLine parseInfo(const std::string& line) {
+    static const std::regex format(
+        "info depth ([0-9]+) time [0-9]+ nodes [0-9]+ score ((cp|mate) -?[0-9]+) nps [0-9]+ pv (.*)");
+    std::smatch m;
+    EXPECT_TRUE(std::regex_match(line, m, format)) << line;
+    if (m.empty()) return {0, "", ""};
+    return {std::stoi(m[1]), m[2], m[4]};
+}
+
+}  // namespace
+
+// Iterations 1 to 4 write only their own line. From iteration 5 on the root
+// search reports every new best move, each beginning with another move, and the
+// iteration's line repeats the score and line of the last report.
+TEST(SearchProtocol, RootReportsEachNewBestMoveFromIterationFive) {
+    const struct {
+        const char* position;
+        int depth;
+    } cases[] = {
+        {"position startpos moves e2e4 c7c5 g1f3", 8},
+        {"position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 7},
+    };
+    ChildProcess engine(enginePath());
+    for (const auto& c : cases) {
+        engine.send(c.position);
+        engine.send("go depth " + std::to_string(c.depth));
+        auto lines = engine.readUntil("bestmove", 60);
+        ASSERT_FALSE(lines.empty()) << c.position;
+        std::vector<std::vector<InfoLine>> byDepth(size_t(c.depth) + 1);
+        int lastDepth = 1;
+        for (const auto& l : linesStarting(lines, "info depth ")) {
+            const InfoLine info = parseInfo(l);
+            ASSERT_GE(info.depth, lastDepth) << l;
+            ASSERT_LE(info.depth, c.depth) << l;
+            lastDepth = info.depth;
+            byDepth[size_t(info.depth)].push_back(info);
+        }
+        for (int k = 1; k <= c.depth; k++) {
+            const auto& group = byDepth[size_t(k)];
+            if (k <= 4) {
+                EXPECT_EQ(group.size(), 1u) << c.position << " depth " << k;
+                continue;
+            }
+            ASSERT_GE(group.size(), 2u) << c.position << " depth " << k;
+            const InfoLine& report = group[group.size() - 2];
+            EXPECT_EQ(group.back().score, report.score) << c.position << " depth " << k;
+            EXPECT_EQ(group.back().pv, report.pv) << c.position << " depth " << k;
+            for (size_t i = 1; i + 1 < group.size(); i++)
+                EXPECT_NE(splitText(group[i].pv)[0], splitText(group[i - 1].pv)[0])
+                    << c.position << " depth " << k;
+        }
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0);
+}
+
+// A single legal root move is searched and answered like any other. A move that
+// repeats the game's position scores 0 with a line of that move alone: when every
+// iteration's line has one move, bestmove comes without ponder.
+TEST(SearchProtocol, ForcedAndRepeatingRootMoves) {
+    const struct {
+        const char* position;
+        const char* move;
+        bool alone;  // every line is the move alone
+    } cases[] = {
+        {"position fen k7/8/8/8/8/8/1r6/K7 w - - 0 1", "a1b2", false},
+        // A knight against queen and rook: only going back to f3 saves the game.
+        {"position fen 7k/8/8/q7/r7/8/8/6NK w - - 0 1 moves g1f3 h8g8 f3g1 g8h8", "g1f3", true},
+    };
+    ChildProcess engine(enginePath());
+    for (const auto& c : cases) {
+        engine.send(c.position);
+        engine.send("go depth 6");
+        auto lines = engine.readUntil("bestmove", 30);
+        ASSERT_FALSE(lines.empty()) << c.position;
+        const auto infos = linesStarting(lines, "info depth ");
+        ASSERT_GE(infos.size(), 6u) << c.position;
+        for (const auto& l : infos) {
+            const InfoLine info = parseInfo(l);
+            const auto pv = splitText(info.pv);
+            ASSERT_FALSE(pv.empty()) << l;
+            EXPECT_EQ(pv[0], c.move) << l;
+            if (c.alone) {
+                EXPECT_EQ(info.pv, std::string(c.move) + " ") << l;
+                EXPECT_EQ(info.score, "cp 0") << l;
+            }
+        }
+        EXPECT_EQ(parseInfo(infos.back()).depth, 6) << c.position;
+        const auto best = splitText(lines.back());
+        ASSERT_GE(best.size(), 2u);
+        EXPECT_EQ(best[1], c.move);
+        EXPECT_EQ(best.size(), c.alone ? 2u : 4u) << lines.back();
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0);
+}
+
 // A found mate ends even an infinite search, after one poll, without stop.
 TEST(SearchProtocol, MateInOneEndsWithoutATimeLimit) {
     ChildProcess engine(enginePath());
