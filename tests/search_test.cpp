@@ -1,5 +1,6 @@
 // The searches in-process: repetition walk, quiescence, mate and stalemate
-// scores, the ply bound, stopping, the root list, the reports and determinism.
+// scores, the pruning rules, the ply bound, stopping, the root list, the reports
+// and determinism.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "eval/pawns.h"
 #include "gen/make.h"
 #include "gen/staged.h"
+#include "gen/threats.h"
 #include "search/control.h"
 #include "search/history.h"
 #include "search/iterate.h"
@@ -51,6 +53,8 @@ protected:
         savedTable = hashTable;
         savedSettings = settings;
         savedPending = hashClearPending;
+        savedNmp = nmp;
+        savedDeltaPruning = deltaPruning;
         hashTable = hashInit(4);
         ASSERT_NE(hashTable.buckets, nullptr);
         hashClear();
@@ -70,6 +74,8 @@ protected:
         hashTable = savedTable;
         settings = savedSettings;
         hashClearPending = savedPending;
+        nmp = savedNmp;
+        deltaPruning = savedDeltaPruning;
         pollInput = 1;
         searchOutput = 1;
         stopFlag = 0;
@@ -84,6 +90,7 @@ protected:
     HashTable savedTable{};
     Settings savedSettings{};
     int savedPending = 1;
+    int savedNmp = 1, savedDeltaPruning = 1;
 };
 
 struct WalkCase {
@@ -539,4 +546,171 @@ TEST_F(Search, QuiescenceStoresZeroWindowNodesOnly) {
     hashClear();
     EXPECT_GT(quiesce(hanging, -INFINITE, INFINITE, 0, 1, pv), 1);
     EXPECT_EQ(hashProbe(hanging.key), nullptr);
+}
+
+namespace {
+
+// Kings only: every move is a quiet king move, none can give check.
+const char* const BARE_KINGS = "4k3/8/8/8/8/8/8/4K3 w - - 0 1";
+
+// Score of a zero-window search from a cleared table, and the nodes it made.
+int zeroWindow(const Position& pos, int beta, int depth, uint64_t& nodes) {
+    PvLine pv;
+    hashClear();
+    const uint64_t before = nodeCount;
+    const int v = searchZw(pos, beta, depth, 1, pv, 0);
+    nodes = nodeCount - before;
+    return v;
+}
+
+}  // namespace
+
+// Beta more than the margin above the static score: below depth 6 the node is
+// futile (tactical moves only, none here, so the static score); from depth 6 to
+// 11 each quiet move is pruned and the node returns the futility base. With beta
+// at the margin itself, and from depth 12 on, the moves are searched.
+TEST_F(Search, FutileNodesAndFutilityPrunedMoves) {
+    const Position kings = positionFromFen(BARE_KINGS);
+    const int eval = evaluate(kings);
+    for (int depth = 2; depth <= 11; depth++) {
+        const int margin = futilityMargin[depth - 2];
+        uint64_t nodes = 0;
+        const int v = zeroWindow(kings, eval + margin + 1, depth, nodes);
+        if (depth <= 5) {
+            EXPECT_EQ(v, eval) << depth;
+            EXPECT_EQ(nodes, 0u) << depth;
+        } else {
+            EXPECT_EQ(v, eval + margin) << depth;
+            EXPECT_EQ(nodes, 5u) << depth;  // the five king moves, made and pruned
+        }
+        zeroWindow(kings, eval + margin, depth, nodes);
+        if (depth <= 5) {
+            EXPECT_GE(nodes, 5u) << depth;
+        } else {
+            EXPECT_GT(nodes, 5u) << depth;
+        }
+    }
+    uint64_t nodes = 0;
+    zeroWindow(kings, eval + 1000, 12, nodes);
+    EXPECT_GT(nodes, 5u);
+}
+
+// The static null move returns beta without making a move when the static score
+// reaches beta (beta + 16 from depth 4); never with nmp off, with no bishop, rook
+// or queen on the board, with beta beyond the mate bound, or in check.
+TEST_F(Search, StaticNullMove) {
+    const char* const withBishop = "4k3/pppp4/8/8/8/8/PPPP4/2B1K3 w - - 0 1";
+    const char* const pawnsOnly = "4k3/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1";
+    const struct {
+        const char* fen;
+        int nmpOn;
+        int depth;
+        int beta;  // over the static score
+        bool cut;
+    } cases[] = {
+        {withBishop, 1, 2, 0, true},   {withBishop, 1, 3, 0, true},    {withBishop, 1, 4, -16, true},
+        {withBishop, 1, 5, -16, true}, {withBishop, 1, 4, -15, false}, {withBishop, 1, 5, 0, false},
+        {withBishop, 1, 3, 1, false},  {withBishop, 0, 3, 0, false},   {withBishop, 0, 4, -100, false},
+        {pawnsOnly, 1, 3, 0, false},
+    };
+    for (const auto& c : cases) {
+        const Position pos = positionFromFen(c.fen);
+        ASSERT_EQ(threatLevel(pos), 0);
+        nmp = c.nmpOn;
+        const int beta = evaluate(pos) + c.beta;
+        uint64_t nodes = 0;
+        const int v = zeroWindow(pos, beta, c.depth, nodes);
+        if (c.cut) {
+            EXPECT_EQ(v, beta) << c.fen << " depth " << c.depth << " beta " << c.beta;
+            EXPECT_EQ(nodes, 0u) << c.fen << " depth " << c.depth << " beta " << c.beta;
+        } else {
+            EXPECT_GT(nodes, 0u) << c.fen << " nmp " << c.nmpOn << " depth " << c.depth << " beta " << c.beta;
+        }
+    }
+    nmp = 1;
+
+    // Beta at the mate bound still allows it, one beyond does not.
+    const Position pos = positionFromFen(withBishop);
+    uint64_t nodes = 0;
+    EXPECT_EQ(zeroWindow(pos, -MATE_BAND, 3, nodes), -MATE_BAND);
+    EXPECT_EQ(nodes, 0u);
+    zeroWindow(pos, -MATE_BAND - 1, 3, nodes);
+    EXPECT_GT(nodes, 0u);
+}
+
+// In check neither the null move (static or searched) nor the futile-node rule
+// applies, whatever the static score: the mated side is mated.
+TEST_F(Search, NoNullMoveOrFutileNodeInCheck) {
+    const Position mated = positionFromFen(CHECKMATED);
+    ASSERT_EQ(mated.inCheck, 1);
+    const int eval = evaluate(mated);
+    const struct {
+        int depth;
+        int beta;  // over the static score
+    } cases[] = {{3, -100}, {5, -100}, {8, -100}, {14, -100}, {2, 200}, {4, 300}};
+    for (const auto& c : cases) {
+        uint64_t nodes = 0;
+        EXPECT_EQ(zeroWindow(mated, eval + c.beta, c.depth, nodes), matedIn(1)) << c.depth;
+    }
+}
+
+// Razoring below the razor depth, with the static score more than the margin
+// under beta, a move leading to the node, no hash move and no own pawn on the
+// seventh rank: the quiescence score (here the static score) comes back instead
+// of the futility base the unrazored node returns.
+TEST_F(Search, Razoring) {
+    GameLine blocked("4k3/7b/7P/8/8/8/8/4K3 b - - 0 1", {"e8d8"});
+    GameLine seventh("4k2b/7P/8/8/8/8/8/4K3 b - - 0 1", {"e8d8"});
+    const Position setUp = positionFromFen("3k4/7b/7P/8/8/8/8/4K3 w - - 1 2");
+    ASSERT_EQ(setUp.key, blocked.last().key);
+    const struct {
+        const char* name;
+        const Position* pos;
+        int razor;
+        int depth;
+        int beta;  // over the static score and the razor margin
+        bool razored;
+    } cases[] = {
+        {"depth 6", &blocked.last(), 8, 6, 1, true},
+        {"depth 7", &blocked.last(), 8, 7, 1, true},
+        {"razoring off", &blocked.last(), 0, 6, 1, false},
+        {"depth not below the razor depth", &blocked.last(), 6, 6, 1, false},
+        {"static score at the margin", &blocked.last(), 8, 6, 0, false},
+        {"position set up without a move", &setUp, 8, 6, 1, false},
+        {"pawn on the seventh rank", &seventh.last(), 8, 6, 1, false},
+    };
+    for (const auto& c : cases) {
+        settings.razor = c.razor;
+        const int eval = evaluate(*c.pos);
+        uint64_t nodes = 0;
+        const int v = zeroWindow(*c.pos, eval + razorMargin[c.depth - 2] + c.beta, c.depth, nodes);
+        EXPECT_EQ(v, c.razored ? eval : eval + futilityMargin[c.depth - 2]) << c.name;
+    }
+}
+
+// Delta pruning skips a capture that cannot lift the score to alpha, counting it
+// as a node; en passant is prunable (its destination is empty).
+TEST_F(Search, DeltaPruningOfEnPassant) {
+    const Position pos = positionFromFen("1r2k3/8/8/3pP3/8/8/8/R3K3 w - d6 0 1");
+    ASSERT_NE(pos.ep, 0u);
+    const Move ep = makeMove(E5, D6, enPassant);
+    Position child;
+    make(pos, child, ep);
+    const int eval = evaluate(pos), captured = -evaluate(child);
+    ASSERT_GT(captured, eval + 61);
+    const struct {
+        int deltaOn;
+        int alpha;  // over the static score
+        bool pruned;
+    } cases[] = {{1, 61, true}, {1, 60, false}, {0, 61, false}};
+    for (const auto& c : cases) {
+        deltaPruning = c.deltaOn;
+        PvLine pv;
+        hashClear();
+        const uint64_t before = nodeCount;
+        const int v = quiesce(pos, eval + c.alpha, INFINITE, -2, 1, pv);
+        EXPECT_EQ(nodeCount - before, 1u) << c.alpha;
+        EXPECT_EQ(v, c.pruned ? eval : captured) << c.deltaOn << " " << c.alpha;
+        EXPECT_EQ(pv.m[0], c.pruned ? 0 : ep) << c.deltaOn << " " << c.alpha;
+    }
 }
