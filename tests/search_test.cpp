@@ -55,6 +55,7 @@ protected:
         savedPending = hashClearPending;
         savedNmp = nmp;
         savedDeltaPruning = deltaPruning;
+        savedSingularDepth = singularDepth;
         hashTable = hashInit(4);
         ASSERT_NE(hashTable.buckets, nullptr);
         hashClear();
@@ -76,6 +77,7 @@ protected:
         hashClearPending = savedPending;
         nmp = savedNmp;
         deltaPruning = savedDeltaPruning;
+        singularDepth = savedSingularDepth;
         pollInput = 1;
         searchOutput = 1;
         stopFlag = 0;
@@ -90,7 +92,7 @@ protected:
     HashTable savedTable{};
     Settings savedSettings{};
     int savedPending = 1;
-    int savedNmp = 1, savedDeltaPruning = 1;
+    int savedNmp = 1, savedDeltaPruning = 1, savedSingularDepth = 10;
 };
 
 struct WalkCase {
@@ -712,5 +714,57 @@ TEST_F(Search, DeltaPruningOfEnPassant) {
         EXPECT_EQ(nodeCount - before, 1u) << c.alpha;
         EXPECT_EQ(v, c.pruned ? eval : captured) << c.deltaOn << " " << c.alpha;
         EXPECT_EQ(pv.m[0], c.pruned ? 0 : ep) << c.deltaOn << " " << c.alpha;
+    }
+}
+
+namespace {
+
+// Nodes of a PV search from a table holding only hashMove for pos, with empty
+// killers and fresh history, and the singular test from singularFrom on. The
+// stored score puts the singular search's beta 50 above the static score, where
+// neither the static null move nor the futile-node rule ends it at once.
+uint64_t pvNodesWithHashMove(const Position& pos, Move hashMove, int depth, int singularFrom) {
+    singularDepth = singularFrom;
+    hashClear();
+    clearKillers();
+    resetHistory();
+    hashStore(pos.key, 2, evaluate(pos) + singularMargin + 50, BOUND_EXACT, hashMove);
+    PvLine pv;
+    const uint64_t before = nodeCount;
+    searchPv(pos, -INFINITE, INFINITE, depth, 1, pv);
+    return nodeCount - before;
+}
+
+}  // namespace
+
+// The singular test runs for the hash move from depth 10 on, and only when step
+// 2 granted it no extension (a check, a good capture of a piece): switching the
+// test off changes nothing at depth 9 or for such a hash move, and changes the
+// search of a quiet one at depth 10.
+TEST_F(Search, SingularTestFromDepthTenForAHashMoveWithoutExtension) {
+    const char* const rook = "4k3/1p3ppp/8/8/8/8/1P3PPP/R3K3 w - - 0 1";
+    const char* const knightToTake = "4k3/1p3ppp/8/n7/8/8/1P3PPP/R3K3 w - - 0 1";
+    const struct {
+        const char* name;
+        const char* fen;
+        Move hashMove;
+        int depth;
+        bool tested;
+    } cases[] = {
+        {"quiet move at depth 10", rook, makeMove(A1, D1), 10, true},
+        {"quiet move at depth 9", rook, makeMove(A1, D1), 9, false},
+        {"checking move", rook, makeMove(A1, A8), 10, false},
+        {"good capture of a knight", knightToTake, makeMove(A1, A5), 10, false},
+    };
+    constexpr int OFF = 1000;
+    for (const auto& c : cases) {
+        const Position pos = positionFromFen(c.fen);
+        const uint64_t on = pvNodesWithHashMove(pos, c.hashMove, c.depth, 10);
+        const uint64_t off = pvNodesWithHashMove(pos, c.hashMove, c.depth, OFF);
+        if (c.tested) {
+            EXPECT_NE(on, off) << c.name;
+        } else {
+            EXPECT_EQ(on, off) << c.name;
+        }
     }
 }
