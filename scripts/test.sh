@@ -25,7 +25,7 @@ fi
 jobs=$(nproc 2>/dev/null || echo 2)
 build() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -DVESK_WERROR=ON "$@" >/dev/null
+  cmake -S . -B "$dir" -DVESK_WERROR=ON -DVESK_TESTS=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 build build/x64 -DCMAKE_BUILD_TYPE=Release
