@@ -246,12 +246,7 @@ protected:
         fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
         savedEnded = inputEnded;
         inputEnded = 0;
-        savedTable = hashTable;
-        savedSettings = settings;
-        savedPending = hashClearPending;
-        hashTable = hashInit(4);
         ASSERT_NE(hashTable.buckets, nullptr);
-        settings.hashMegabytes = 4;
         pollInput = 1;
         searchOutput = 1;
     }
@@ -261,10 +256,6 @@ protected:
         close(pipeEnds[0]);
         close(pipeEnds[1]);
         inputEnded = savedEnded;
-        hashFree();
-        hashTable = savedTable;
-        settings = savedSettings;
-        hashClearPending = savedPending;
         stopFlag = 0;
         ponderFlag = 0;
     }
@@ -281,9 +272,8 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
     int pipeEnds[2] = {-1, -1};
-    int savedInput = -1, savedEnded = 0, savedPending = 1;
-    HashTable savedTable{};
-    Settings savedSettings{};
+    PrivateTable table{4};
+    int savedInput = -1, savedEnded = 0;
 };
 
 // A stop can end an iteration after the root search has reported a new best
@@ -353,22 +343,13 @@ TEST_F(StopAtCall, StopBeforeTheFirstLineAnswersALegalMove) {
 class RootSearch : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedTable = hashTable;
-        savedSettings = settings;
-        savedPending = hashClearPending;
-        hashTable = hashInit(4);
         ASSERT_NE(hashTable.buckets, nullptr);
-        settings.hashMegabytes = 4;
         pollInput = 0;
         searchOutput = 0;
         hardDeadline = 1e18;
         ponderFlag = 0;
     }
     void TearDown() override {
-        hashFree();
-        hashTable = savedTable;
-        settings = savedSettings;
-        hashClearPending = savedPending;
         pollInput = 1;
         searchOutput = 1;
         stopFlag = 0;
@@ -384,9 +365,7 @@ protected:
         PvLine pv;
         searchRoot(root, 3, -INFINITE, INFINITE, pv);
     }
-    HashTable savedTable{};
-    Settings savedSettings{};
-    int savedPending = 1;
+    PrivateTable table{4};
 };
 
 // A first move that reaches beta ends the iteration at once: its score is the

@@ -1,6 +1,8 @@
 // The searches in-process: repetition walk, quiescence, mate and stalemate
 // scores, the pruning rules, the ply bound, stopping, the root list, the reports
 // and determinism.
+#include "search/search.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,7 +19,6 @@
 #include "search/history.h"
 #include "search/iterate.h"
 #include "search/root.h"
-#include "search/search.h"
 #include "search/tt.h"
 #include "shell/settings.h"
 #include "tests/support.h"
@@ -50,16 +51,11 @@ struct GameLine {
 class Search : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedTable = hashTable;
-        savedSettings = settings;
-        savedPending = hashClearPending;
         savedNmp = nmp;
         savedDeltaPruning = deltaPruning;
         savedSingularDepth = singularDepth;
-        hashTable = hashInit(4);
         ASSERT_NE(hashTable.buckets, nullptr);
         hashClear();
-        settings.hashMegabytes = 4;
         hashClearPending = 1;
         pollInput = 0;
         searchOutput = 0;
@@ -71,10 +67,6 @@ protected:
         clearPawnCache();
     }
     void TearDown() override {
-        hashFree();
-        hashTable = savedTable;
-        settings = savedSettings;
-        hashClearPending = savedPending;
         nmp = savedNmp;
         deltaPruning = savedDeltaPruning;
         singularDepth = savedSingularDepth;
@@ -89,9 +81,7 @@ protected:
         clearPawnCache();
         return iterate(root, iterations, LONG_GOAL);
     }
-    HashTable savedTable{};
-    Settings savedSettings{};
-    int savedPending = 1;
+    PrivateTable table{4};
     int savedNmp = 1, savedDeltaPruning = 1, savedSingularDepth = 10;
 };
 
@@ -165,9 +155,9 @@ TEST(Reports, ScoreTexts) {
         int score;
         const char* text;
     } cases[] = {
-        {MATE - 1, "mate 1"},  {MATE - 3, "mate 2"},     {MATE - 5, "mate 3"},       {-(MATE - 2), "mate -1"},
-        {-(MATE - 4), "mate -2"}, {-MATE, "mate -1"},   {31800, "cp 31800"},        {-31800, "cp -31800"},
-        {31801, "mate 100"},  {0, "cp 0"},              {-35, "cp -35"},
+        {MATE - 1, "mate 1"},     {MATE - 3, "mate 2"}, {MATE - 5, "mate 3"}, {-(MATE - 2), "mate -1"},
+        {-(MATE - 4), "mate -2"}, {-MATE, "mate -1"},   {31800, "cp 31800"},  {-31800, "cp -31800"},
+        {31801, "mate 100"},      {0, "cp 0"},          {-35, "cp -35"},
     };
     for (const auto& c : cases) {
         char text[16];

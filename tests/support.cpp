@@ -220,3 +220,16 @@ std::string TempLogTest::logText() {
     for (int c; (c = fgetc(logFile)) != EOF;) text += char(c);
     return text;
 }
+
+PrivateTable::PrivateTable(int megabytes)
+    : savedTable(hashTable), savedSettings(settings), savedPending(hashClearPending) {
+    hashTable = hashInit(megabytes);
+    settings.hashMegabytes = megabytes;
+}
+
+PrivateTable::~PrivateTable() {
+    hashFree();
+    hashTable = savedTable;
+    settings = savedSettings;
+    hashClearPending = savedPending;
+}

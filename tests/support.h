@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "board/types.h"
+#include "search/tt.h"
+#include "shell/settings.h"
 
 // Builds every process-wide table as start-up does (idempotent).
 void initEngineTables();
@@ -61,4 +63,14 @@ protected:
     void TearDown() override;
     std::string logText();  // everything logged so far
     FILE* saved = nullptr;
+};
+
+// A private transposition table of the given size for the length of a test, with
+// the settings and the pending-clear flag saved; all three are put back afterwards.
+struct PrivateTable {
+    explicit PrivateTable(int megabytes);
+    ~PrivateTable();
+    HashTable savedTable;
+    Settings savedSettings;
+    int savedPending;
 };
