@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/log.h"
 #include "board/fen.h"
-#include "shell/log.h"
 
 // Header with side, check, the last two moves and castling rights, then the
 // board from a8 to h1.

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "base/assert.h"
+
 using Bitboard = uint64_t;
 using PackedScore = uint64_t;  // see board/packed.h
 using Move = int32_t;
@@ -166,10 +168,3 @@ constexpr int scoreToHash(int s, int ply) { return s >= MATE_BAND ? s + ply : s 
 constexpr int scoreFromHash(int s, int ply) {
     return s >= MATE_BAND ? s - ply : s <= -MATE_BAND ? s + ply : s;
 }
-
-// Assertion naming module, line and function; stops the program.
-[[noreturn]] void assertFailed(const char* expr, const char* module, int line, const char* func);
-#define VESK_ASSERT(cond, module)                                     \
-    do {                                                              \
-        if (!(cond)) assertFailed(#cond, module, __LINE__, __func__); \
-    } while (0)

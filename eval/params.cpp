@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/words.h"
 #include "board/packed.h"
 #include "eval/tables.h"
 #include "uci/uci.h"

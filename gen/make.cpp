@@ -2,6 +2,7 @@
 // attack tests used for check detection.
 #include "gen/make.h"
 
+#include "base/log.h"
 #include "board/attacks.h"
 #include "board/bits.h"
 #include "board/display.h"
@@ -9,7 +10,6 @@
 #include "board/keys.h"
 #include "board/packed.h"
 #include "eval/tables.h"
-#include "shell/log.h"
 
 uint64_t nodeCount;
 

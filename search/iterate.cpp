@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/clock.h"
+#include "base/log.h"
+#include "base/settings.h"
 #include "board/display.h"
 #include "board/fen.h"
 #include "eval/pawns.h"
@@ -17,9 +20,6 @@
 #include "search/history.h"
 #include "search/root.h"
 #include "search/tt.h"
-#include "shell/clock.h"
-#include "shell/log.h"
-#include "shell/settings.h"
 #include "uci/uci.h"
 
 char bestMoveText[8] = "0000";

@@ -2,13 +2,13 @@
 // first iteration, searched in order with the best move kept in front.
 #include "search/root.h"
 
+#include "base/clock.h"
+#include "base/settings.h"
 #include "board/attacks.h"
 #include "gen/make.h"
 #include "gen/staged.h"
 #include "search/control.h"
 #include "search/iterate.h"
-#include "shell/clock.h"
-#include "shell/settings.h"
 
 RootMove rootMoves[256];
 int rootCount;

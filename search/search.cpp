@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/settings.h"
 #include "board/attacks.h"
 #include "eval/evaluate.h"
 #include "eval/tables.h"
@@ -16,7 +17,6 @@
 #include "search/control.h"
 #include "search/history.h"
 #include "search/tt.h"
-#include "shell/settings.h"
 
 int nmp = 1, lmr = 1, futilityDepth = 12, lmpDepth = 6, lmrPvCount = 4, lmrZwCount = 1, singularDepth = 10,
     singularMargin = 80;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/log.h"
+#include "base/log.h"
 
 HashTable hashTable;
 int hashClearPending = 1;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/log.h"
+#include "base/settings.h"
 #include "board/attacks.h"
 #include "board/keys.h"
 #include "book/book.h"
@@ -15,8 +17,6 @@
 #include "eval/tables.h"
 #include "search/search.h"
 #include "search/tt.h"
-#include "shell/log.h"
-#include "shell/settings.h"
 #include "uci/uci.h"
 
 const CmdOption commandLineOptions[] = {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "search/search.h"
-#include "shell/settings.h"
 #include "shell/startup.h"
 
 namespace {

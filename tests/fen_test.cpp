@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <string>
 
+#include "base/log.h"
 #include "board/bits.h"
 #include "board/display.h"
 #include "board/keys.h"
 #include "gen/make.h"
 #include "gen/movegen.h"
-#include "shell/log.h"
 #include "tests/support.h"
 
 namespace {

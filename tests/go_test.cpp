@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
+#include "base/words.h"
 #include "board/fen.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
@@ -22,7 +24,6 @@
 #include "search/iterate.h"
 #include "search/root.h"
 #include "search/tt.h"
-#include "shell/settings.h"
 #include "tests/support.h"
 #include "uci/uci.h"
 

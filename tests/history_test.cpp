@@ -5,11 +5,11 @@
 
 #include <cstring>
 
+#include "base/settings.h"
 #include "board/fen.h"
 #include "search/control.h"
 #include "search/iterate.h"
 #include "search/tt.h"
-#include "shell/settings.h"
 #include "tests/support.h"
 #include "uci/go.h"
 

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <string>
 
+#include "base/log.h"
 #include "board/attacks.h"
 #include "board/bits.h"
 #include "board/fen.h"
 #include "board/keys.h"
 #include "eval/tables.h"
 #include "gen/movegen.h"
-#include "shell/log.h"
 #include "tests/support.h"
 
 namespace {

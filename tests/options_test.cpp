@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
+#include "base/log.h"
+#include "base/settings.h"
 #include "search/tt.h"
-#include "shell/log.h"
-#include "shell/settings.h"
 #include "tests/support.h"
 #include "uci/uci.h"
 

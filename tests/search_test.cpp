@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "board/fen.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
@@ -20,7 +21,6 @@
 #include "search/iterate.h"
 #include "search/root.h"
 #include "search/tt.h"
-#include "shell/settings.h"
 #include "tests/support.h"
 #include "uci/go.h"
 

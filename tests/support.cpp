@@ -13,13 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/log.h"
 #include "board/attacks.h"
 #include "board/fen.h"
 #include "board/keys.h"
 #include "eval/kpk.h"
 #include "eval/tables.h"
 #include "search/search.h"
-#include "shell/log.h"
 
 void initEngineTables() {
     static bool done = false;

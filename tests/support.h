@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "board/types.h"
 #include "search/tt.h"
-#include "shell/settings.h"
 
 // Builds every process-wide table as start-up does (idempotent).
 void initEngineTables();

@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <string>
 
+#include "base/log.h"
+#include "base/settings.h"
 #include "board/fen.h"
 #include "search/control.h"
 #include "search/iterate.h"
-#include "shell/log.h"
-#include "shell/settings.h"
 #include "tests/support.h"
 #include "uci/go.h"
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/settings.h"
 #include "board/attacks.h"
 #include "board/fen.h"
 #include "board/keys.h"
@@ -26,7 +27,6 @@
 #include "search/iterate.h"
 #include "search/search.h"
 #include "search/tt.h"
-#include "shell/settings.h"
 #include "uci/go.h"
 
 namespace {

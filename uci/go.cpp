@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/clock.h"
+#include "base/log.h"
+#include "base/settings.h"
 #include "search/control.h"
 #include "search/iterate.h"
-#include "shell/clock.h"
-#include "shell/log.h"
-#include "shell/settings.h"
 #include "uci/uci.h"
 
 int stopFlag, ponderFlag;

@@ -5,10 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/log.h"
+#include "base/settings.h"
+#include "base/words.h"
 #include "eval/params.h"
 #include "search/tt.h"
-#include "shell/log.h"
-#include "shell/settings.h"
 #include "uci/uci.h"
 
 int ponderOption = 1;

@@ -14,9 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/log.h"
+#include "base/words.h"
 #include "board/fen.h"
 #include "search/control.h"
-#include "shell/log.h"
 #include "uci/go.h"
 #include "uci/options.h"
 

@@ -1,6 +1,6 @@
 // Clock readings in seconds with millisecond resolution: wall-clock time, or
 // the process's own user plus system time.
-#include "shell/clock.h"
+#include "base/clock.h"
 
 #include <sys/resource.h>
 #include <sys/time.h>

@@ -1,5 +1,5 @@
 // Storage and defaults of the process-wide settings.
-#include "shell/settings.h"
+#include "base/settings.h"
 
 Settings settings = {"", 0, 0, 0, 0, 10, 14, 0, 32};
 
