@@ -14,7 +14,7 @@
 #include "gen/make.h"
 #include "gen/movegen.h"
 #include "gen/staged.h"
-#include "search/iterate.h"
+#include "search/report.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cinttypes>
-#include <cstdio>
 #include <cstring>
 
 #include "base/clock.h"
@@ -18,66 +17,14 @@
 #include "gen/make.h"
 #include "search/control.h"
 #include "search/history.h"
+#include "search/report.h"
 #include "search/root.h"
 #include "search/tt.h"
-#include "uci/uci.h"
 
-char bestMoveText[8] = "0000";
-char ponderText[8];
 int softStop;
-int searchOutput = 1;
-// Text of the first move of the line that gave ponderText.
-static char ponderParent[8];
-// Set when this search has recorded a move in bestMoveText.
-static bool moveRecorded;
 
 // Iteration limit that marks an infinite search.
 constexpr int INFINITE_ITERATIONS = 100;
-
-void lineToText(const PvLine& line, char* text) {
-    text[0] = 0;
-    strcpy(bestMoveText, "ZZZZ");
-    moveRecorded = true;
-    int length = 0;
-    for (int i = 0; i < 64 && line.m[i] != 0; i++) {
-        char move[8];
-        moveToText(line.m[i], move);
-        if (i == 0) snprintf(bestMoveText, sizeof bestMoveText, "%s", move);
-        const int w = int(strlen(move));
-        memcpy(text + length, move, size_t(w));
-        length += w;
-        text[length++] = ' ';
-        text[length] = 0;
-    }
-}
-
-// Mate scores count moves: MATE - 1 is "mate 1", -(MATE - 2) is "mate -1".
-void scoreText(int score, char* out) {
-    const int a = score < 0 ? -score : score;
-    char text[32];
-    if (a <= MATE_BAND)
-        snprintf(text, sizeof text, "cp %d", score);
-    else if (score > 0)
-        snprintf(text, sizeof text, "mate %d", (MATE - score) / 2 + 1);
-    else
-        snprintf(text, sizeof text, "mate %d", -((MATE - 1 - a) / 2) - 1);
-    snprintf(out, 16, "%.15s", text);
-}
-
-void tableRow(char* out, int iteration, double elapsed, uint64_t nodes, int score, const char* lineText) {
-    snprintf(out, TABLE_ROW_SIZE, "%5d  %8.1f  %12" PRIu64 "  %8.1f  %7.2f   %s\n", iteration, elapsed, nodes,
-             double(nodes) * 0.001 / (elapsed + 0.01), score * 0.01, lineText);
-}
-
-void printInfo(int iteration, double elapsed, int score, const char* lineText) {
-    if (!searchOutput) return;
-    char st[16];
-    scoreText(score, st);
-    const uint64_t nps = elapsed > 0 ? uint64_t(double(nodeCount) / elapsed) : 0;
-    printf("info depth %d time %d nodes %" PRIu64 " score %s nps %" PRIu64 " pv %s\n", iteration,
-           int(elapsed * 1000), nodeCount, st, nps, lineText);
-    fflush(stdout);
-}
 
 int iterate(Position& root, int iterationLimit, double timeGoal) {
     // The search's time counts from here, so that emptying a large table
@@ -118,9 +65,7 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
         "-------------------------------------------------\n");
 
     // 8-19. Iterations 1, 2, ... with root depths 3, 5, ...
-    ponderText[0] = 0;
-    ponderParent[0] = 0;
-    moveRecorded = false;
+    resetReport();
     int score = 0;
     PvLine line;
     line.m[0] = 0;
@@ -137,16 +82,8 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
 
         // 13-16. Line, ponder move, log row and info line.
         lineToText(line, text);
-        if (line.m[0] != 0 && line.m[1] != 0) {
-            moveToText(line.m[1], ponderText);
-            memcpy(ponderParent, bestMoveText, sizeof ponderParent);
-        }
-        if (logFile) {
-            char row[TABLE_ROW_SIZE];
-            tableRow(row, k, e, nodeCount, score, text);
-            logPrintf("%s", row);
-        }
-        printInfo(k, e, score, text);
+        notePonderMove(line);
+        reportIteration(k, e, score, text);
 
         // 17. Soft stop: an easy move, a stable best move, or an unstable one past its limit.
         const double now = readClock(settings.cpu);
@@ -172,8 +109,8 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
     // neither stop nor ponderhit can come, so that counts as stop.
     if (ponderFlag || iterationLimit == INFINITE_ITERATIONS) {
         for (;;) {
-            if (pollInput) uciPoll();
-            if (stopFlag || !ponderFlag || !pollInput || inputEnded) break;
+            const bool ended = pollSearchInput();
+            if (stopFlag || !ponderFlag || ended) break;
             usleep(200);
         }
     }
@@ -187,7 +124,7 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
 
     // A search stopped before its first line holds the move of an earlier
     // search, perhaps of another position: it answers with a legal move instead.
-    if (!moveRecorded) {
+    if (!moveReported()) {
         const Move m = firstLegalMove(root);
         if (m != 0)
             moveToText(m, bestMoveText);
@@ -195,17 +132,7 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
             strcpy(bestMoveText, "ZZZZ");
     }
 
-    // 23. The answer. The ponder move is the reply in the line of the move
-    // reported: after a newer best move (from an interrupted iteration, or a
-    // one-move line) the earlier reply may not even be legal, so it is left out.
-    if (ponderText[0] && strcmp(ponderParent, bestMoveText) != 0) ponderText[0] = 0;
-    if (ponderText[0]) {
-        if (searchOutput) printf("bestmove %s ponder %s\n", bestMoveText, ponderText);
-        logPrintf("bestmove %s ponder %s\n", bestMoveText, ponderText);
-    } else {
-        logPrintf("bestmove %s\n", bestMoveText);
-        if (searchOutput) printf("bestmove %s\n", bestMoveText);
-    }
-    fflush(stdout);
+    // 23. The answer.
+    printBestMove();
     return score;
 }

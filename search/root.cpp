@@ -2,13 +2,11 @@
 // first iteration, searched in order with the best move kept in front.
 #include "search/root.h"
 
-#include "base/clock.h"
-#include "base/settings.h"
 #include "board/attacks.h"
 #include "gen/make.h"
 #include "gen/staged.h"
 #include "search/control.h"
-#include "search/iterate.h"
+#include "search/report.h"
 
 RootMove rootMoves[256];
 int rootCount;
@@ -17,15 +15,6 @@ int bestChanges;
 
 // Slots 0..254 hold moves; the last slot is scratch while an entry moves.
 constexpr int ROOT_SCRATCH = 255;
-
-// The info line of a new best move found during the iteration.
-static void reportBestMove(int iteration, int score, const PvLine& pv) {
-    char text[LINE_TEXT_SIZE];
-    lineToText(pv, text);
-    double elapsed = readClock(settings.cpu) - searchStart;
-    if (elapsed < 0) elapsed = 0;
-    printInfo(iteration, elapsed, score, text);
-}
 
 // Builds the list of legal root moves with score 0 and restarts the node count.
 static void buildRootMoves(const Position& pos) {
@@ -150,7 +139,7 @@ int searchRoot(Position& pos, int depth, int alpha, int beta, PvLine& pv) {
         if (v > best) {
             copyLine(pv, m, line);
             bestChanges++;
-            if (iteration > 4) reportBestMove(iteration, v, pv);
+            if (iteration > 4) reportNewBest(iteration, v, pv);
             if (v >= beta) {
                 best = v;
                 break;

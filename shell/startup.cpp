@@ -95,6 +95,7 @@ int engineMain(int argc, char** argv) {
     if (settings.hashMegabytes != 0) allocateHashTable();
 
     // 15. Poll for commands until quit or the end of input.
+    uciAttachSearch();
     for (;;) {
         uciPoll();
         if (uciInputDone()) exit(0);

@@ -9,6 +9,7 @@
 #include "board/fen.h"
 #include "search/control.h"
 #include "search/iterate.h"
+#include "search/report.h"
 #include "search/tt.h"
 #include "tests/support.h"
 #include "uci/go.h"

@@ -19,6 +19,7 @@
 #include "search/control.h"
 #include "search/history.h"
 #include "search/iterate.h"
+#include "search/report.h"
 #include "search/root.h"
 #include "search/tt.h"
 #include "tests/support.h"

@@ -20,6 +20,7 @@
 #include "eval/kpk.h"
 #include "eval/tables.h"
 #include "search/search.h"
+#include "uci/uci.h"
 
 void initEngineTables() {
     static bool done = false;
@@ -30,6 +31,7 @@ void initEngineTables() {
     initKeys();
     initEval();
     initKpk();
+    uciAttachSearch();
 }
 
 Position positionFromFen(const std::string& fen) {

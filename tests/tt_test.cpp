@@ -16,6 +16,7 @@
 #include "board/fen.h"
 #include "search/control.h"
 #include "search/iterate.h"
+#include "search/report.h"
 #include "tests/support.h"
 #include "uci/go.h"
 

@@ -25,6 +25,7 @@
 #include "gen/make.h"
 #include "search/control.h"
 #include "search/iterate.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/tt.h"
 #include "uci/go.h"

@@ -1,5 +1,4 @@
-// The go command and search control: clock words, the time goal, the call of
-// iterate, and the periodic checkpoint through which a search is stopped.
+// The go command: clock words, the time goal and the call of iterate.
 #include "uci/go.h"
 
 #include <climits>
@@ -13,35 +12,8 @@
 #include "search/iterate.h"
 #include "uci/uci.h"
 
-int stopFlag, ponderFlag;
-double searchStart, hardDeadline;
-uint32_t pollCounter;
-int pollInput = 1;
-int infiniteSearch;
-
 // Shortest time goal in seconds.
 constexpr double MIN_GOAL = 0.005;
-
-// Polls input and the clock once every 65536 nodes.
-bool checkpoint() {
-    // 1. Count the node.
-    if ((++pollCounter & 0xffff) != 0) return false;
-
-    // 2-3. One command line; stop may have arrived. With input at its end nothing can
-    // end a ponder or infinite search any more, so it stops.
-    if (pollInput) {
-        uciPoll();
-        if (!stopFlag && inputEnded && (ponderFlag || infiniteSearch)) stopFlag = 1;
-    }
-    if (stopFlag) return true;
-
-    // 4. Hard limit, not while pondering.
-    if (!ponderFlag && readClock(settings.cpu) >= hardDeadline) {
-        stopFlag = 1;
-        return true;
-    }
-    return false;
-}
 
 // Milliseconds as an unsigned 64-bit decimal prefix, in seconds; missing value 0.
 // A negative clock (an interface running a little over) reads as 0, so that the

@@ -312,6 +312,14 @@ void uciRunHeld() {
 
 void uciExecute(const char* line) { runLine(line, true); }
 
+// The search's poll: one command line, then whether input has ended.
+static bool pollForSearch() {
+    uciPoll();
+    return inputEnded;
+}
+
+void uciAttachSearch() { setPollHook(pollForSearch); }
+
 void uciPoll() {
     CommandBuffers& b = buffers[searchActive ? 1 : 0];
     if (takeInputLine(b.input)) runLine(b.input, true);

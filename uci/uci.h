@@ -17,6 +17,8 @@ extern int searchActive;     // a go command is being carried out
 extern const char* const ENGINE_NAME;
 extern const char* const VERSION_TEXT;
 
+// Lets a running search read commands: installs the search's poll hook.
+void uciAttachSearch();
 // Reads and carries out at most one command line; returns at once without input.
 void uciPoll();
 // Carries out one complete command line (used by uciPoll and by tests).
