@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "board/fen.h"
+#include "gen/legal.h"
 #include "gen/make.h"
 #include "gen/movegen.h"
 #include "gen/staged.h"
@@ -62,15 +63,10 @@ int searchBook(const Book& book, const Position& pos, PvLine& line, BookPath& pa
     // 2. Legal moves in generator order into searched book positions off the line
     MoveGen g;
     initMoveGen(g, pos, 0, 0, 0, 0);
-    const int k = sideToMove(pos);
     Position child;
     PvLine childLine;
     for (Move m = nextMove(g); m != 0; m = nextMove(g)) {
-        make(pos, child, m);
-        if (kingAttacked(child, k)) {
-            --nodeCount;
-            continue;
-        }
+        if (!makeLegal(pos, child, m)) continue;
         const BookRecord* rec = bookSearched(book, child.key);
         if (!rec || onPath(path, child.key)) continue;
 
@@ -194,16 +190,11 @@ int bookReport(const char* name) {
     int n = 0;
     MoveGen g;
     initMoveGen(g, root, 0, 0, 0, 0);
-    const int k = sideToMove(root);
     Position child;
     PvLine childLine, line;
     BookPath path;
     for (Move m = nextMove(g); m != 0; m = nextMove(g)) {
-        make(root, child, m);
-        if (kingAttacked(child, k)) {
-            --nodeCount;
-            continue;
-        }
+        if (!makeLegal(root, child, m)) continue;
         const BookRecord* rec = bookSearched(book, child.key);
         if (!rec || n == MAX_MOVES) continue;
         path.keys[0] = root.key;

@@ -3,6 +3,7 @@
 #include "search/root.h"
 
 #include "board/attacks.h"
+#include "gen/legal.h"
 #include "gen/make.h"
 #include "gen/staged.h"
 #include "search/control.h"
@@ -18,17 +19,12 @@ constexpr int ROOT_SCRATCH = 255;
 
 // Builds the list of legal root moves with score 0 and restarts the node count.
 static void buildRootMoves(const Position& pos) {
-    const int side = sideToMove(pos);
     MoveGen g;
     Position child;
     initMoveGen(g, pos, 0, 0, 0, 0);
     rootCount = 0;
     for (Move m; (m = nextMove(g)) != 0;) {
-        make(pos, child, m);
-        if (kingAttacked(child, side)) {
-            nodeCount--;
-            continue;
-        }
+        if (!makeLegal(pos, child, m)) continue;
         if (rootCount < ROOT_SCRATCH) rootMoves[rootCount++] = RootMove{m, 0};
     }
     nodeCount = 0;
@@ -41,8 +37,7 @@ Move firstLegalMove(const Position& pos) {
     initMoveGen(g, pos, 0, 0, 0, 0);
     Move found = 0;
     for (Move m; found == 0 && (m = nextMove(g)) != 0;) {
-        make(pos, child, m);
-        if (!kingAttacked(child, sideToMove(pos))) found = m;
+        if (makeLegal(pos, child, m)) found = m;
     }
     nodeCount = nodes;
     return found;

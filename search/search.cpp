@@ -10,6 +10,7 @@
 #include "board/attacks.h"
 #include "eval/evaluate.h"
 #include "eval/tables.h"
+#include "gen/legal.h"
 #include "gen/make.h"
 #include "gen/see.h"
 #include "gen/staged.h"
@@ -81,13 +82,9 @@ static inline bool recordFailHigh(int ply, Move m, bool inCheck, bool tactical, 
 
 // Makes m into child with its reduced flag clear; false, and the node not counted,
 // when the move leaves the mover's king attacked. Sets the child's check flag.
-static inline bool makeLegal(const Position& pos, Position& child, Move m, int side, int opp) {
-    make(pos, child, m);
+static inline bool makeChild(const Position& pos, Position& child, Move m, int opp) {
+    if (!makeLegal(pos, child, m)) return false;
     child.reduced = 0;
-    if (kingAttacked(child, side)) {
-        nodeCount--;
-        return false;
-    }
     child.inCheck = kingAttacked(child, opp);
     return true;
 }
@@ -179,7 +176,7 @@ int searchZw(const Position& pos, int beta, int depth, int ply, PvLine& pv, Move
     // 9. Move loop.
     for (Move m; (m = nextMove(g)) != 0;) {
         // 9.1-9.3 Excluded move, legality, check flag.
-        if (m == excluded || !makeLegal(pos, child, m, side, opp)) continue;
+        if (m == excluded || !makeChild(pos, child, m, opp)) continue;
         searched++;
 
         int v;
@@ -319,7 +316,7 @@ int searchPv(const Position& pos, int alpha, int beta, int depth, int ply, PvLin
     // 6. Move loop.
     for (Move m; (m = nextMove(g)) != 0;) {
         // 6.1 Legality, check flag, repetition.
-        if (!makeLegal(pos, child, m, side, opp)) continue;
+        if (!makeChild(pos, child, m, opp)) continue;
         searched++;
 
         int v;
@@ -475,11 +472,7 @@ int quiesce(const Position& pos, int alpha, int beta, int qdepth, int ply, PvLin
         }
 
         // 7.2 Legality and check flag.
-        make(pos, child, m);
-        if (kingAttacked(child, side)) {
-            nodeCount--;
-            continue;
-        }
+        if (!makeLegal(pos, child, m)) continue;
         child.inCheck = kingAttacked(child, opp);
         searched++;
 

@@ -8,9 +8,11 @@
 #include <string>
 
 #include "base/log.h"
+#include "board/attacks.h"
 #include "board/bits.h"
 #include "board/display.h"
 #include "board/keys.h"
+#include "gen/legal.h"
 #include "gen/make.h"
 #include "gen/movegen.h"
 #include "tests/support.h"

@@ -15,9 +15,11 @@
 
 #include "base/settings.h"
 #include "base/words.h"
+#include "board/attacks.h"
 #include "board/fen.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
+#include "gen/legal.h"
 #include "gen/make.h"
 #include "search/control.h"
 #include "search/history.h"

@@ -13,6 +13,7 @@
 #include "board/fen.h"
 #include "board/keys.h"
 #include "eval/tables.h"
+#include "gen/legal.h"
 #include "gen/movegen.h"
 #include "tests/support.h"
 

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "board/attacks.h"
 #include "board/fen.h"
+#include "gen/legal.h"
 #include "gen/make.h"
 #include "gen/movegen.h"
 #include "tests/support.h"

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "board/attacks.h"
 #include "board/fen.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
+#include "gen/legal.h"
 #include "gen/make.h"
 #include "gen/staged.h"
 #include "gen/threats.h"

@@ -22,6 +22,7 @@
 #include "eval/kpk.h"
 #include "eval/pawns.h"
 #include "eval/tables.h"
+#include "gen/legal.h"
 #include "gen/make.h"
 #include "search/control.h"
 #include "search/iterate.h"

@@ -22,6 +22,7 @@
 #include "eval/kpk.h"
 #include "eval/pawns.h"
 #include "eval/tables.h"
+#include "gen/legal.h"
 #include "gen/make.h"
 #include "gen/movegen.h"
 
@@ -86,8 +87,7 @@ void addWithWalks(std::vector<Position>& out, const Position& base, uint64_t& se
             int n = genAllMoves(cur, moves), nl = 0;
             for (int i = 0; i < n; i++) {
                 Position child;
-                make(cur, child, moves[i]);
-                if (!kingAttacked(child, sideToMove(cur))) legal[nl++] = moves[i];
+                if (makeLegal(cur, child, moves[i])) legal[nl++] = moves[i];
             }
             if (nl == 0) break;
             seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;

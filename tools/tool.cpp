@@ -17,6 +17,7 @@
 #include "eval/kpk.h"
 #include "eval/pawns.h"
 #include "eval/tables.h"
+#include "gen/legal.h"
 #include "gen/make.h"
 #include "gen/movegen.h"
 #include "gen/see.h"
@@ -138,22 +139,6 @@ int parseDepth(const char* text, int low) {
     return *text && d >= low ? d : -1;
 }
 
-// Legal move sequences of depth plies below pos.
-uint64_t perft(const Position& pos, int depth) {
-    if (depth == 0) return 1;
-    Move moves[MAX_MOVES * 4];
-    const int n = genAllMoves(pos, moves);
-    const int k = sideToMove(pos);
-    uint64_t total = 0;
-    Position child;
-    for (int i = 0; i < n; ++i) {
-        make(pos, child, moves[i]);
-        if (kingAttacked(child, k)) continue;
-        total += depth == 1 ? 1 : perft(child, depth - 1);
-    }
-    return total;
-}
-
 void reportSpeed(uint64_t nodes, double start) {
     const double seconds = wallClock() - start;
     std::fprintf(stderr, "time %.3f s, %.0f nodes per second\n", seconds,
@@ -181,11 +166,9 @@ int runPerft(int argc, char** argv, bool divide) {
     } else {
         Move moves[MAX_MOVES * 4];
         const int n = genAllMoves(pos, moves);
-        const int k = sideToMove(pos);
         Position child;
         for (int i = 0; i < n; ++i) {
-            make(pos, child, moves[i]);
-            if (kingAttacked(child, k)) continue;
+            if (!makeLegal(pos, child, moves[i])) continue;
             const uint64_t count = perft(child, depth - 1);
             char text[8];
             moveToText(moves[i], text);
@@ -269,8 +252,7 @@ int runSee(int argc, char** argv) {
         if (text[j] || wanted[j]) continue;
         // The full list is pseudo-legal: a move leaving its own king attacked is refused.
         Position child;
-        make(pos, child, moves[i]);
-        if (kingAttacked(child, sideToMove(pos))) break;
+        if (!makeLegal(pos, child, moves[i])) break;
         std::printf("%d\n", see(pos, moves[i], 0));
         return 0;
     }

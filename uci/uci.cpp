@@ -17,6 +17,7 @@
 #include "base/log.h"
 #include "base/words.h"
 #include "board/fen.h"
+#include "gen/legal.h"
 #include "search/control.h"
 #include "uci/go.h"
 #include "uci/options.h"
