@@ -257,3 +257,9 @@ int evaluate(const Position& pos) {
 
 // Empties every entry (key 0, nothing else left behind).
 void clearEvalCache() { std::memset(evalCache, 0, sizeof evalCache); }
+
+void buildEvalTables() {
+    fillEvalTables();
+    clearPawnCache();
+    clearEvalCache();
+}

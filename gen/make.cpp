@@ -7,7 +7,7 @@
 #include "board/fen.h"
 #include "board/keys.h"
 #include "board/packed.h"
-#include "eval/tables.h"
+#include "gen/psq.h"
 
 uint64_t nodeCount;
 

@@ -5,9 +5,9 @@
 
 #include "board/attacks.h"
 #include "board/bits.h"
+#include "gen/history.h"
 #include "gen/movegen.h"
 #include "gen/see.h"
-#include "search/history.h"
 
 // Stage sequences by mode, each read until STAGE_END.
 static const int8_t stageOrder[4][7] = {

@@ -8,6 +8,7 @@ need=()
 command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v make >/dev/null 2>&1 || need+=(make)
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
+command -v python3 >/dev/null 2>&1 || need+=(python3)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 if ! printf '#include <vector>\nint main(){std::vector<int> v(1);return v[0];}\n' |
      g++ -m32 -x c++ - -o /tmp/vesk-m32-check >/dev/null 2>&1; then
@@ -21,6 +22,9 @@ if [ ${#need[@]} -gt 0 ]; then
   $sudo apt-get update -q
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${need[@]}"
 fi
+
+# Layering: no include of a higher layer, no include cycle.
+python3 scripts/check_includes.py
 
 jobs=$(nproc 2>/dev/null || echo 2)
 build() {

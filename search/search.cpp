@@ -10,13 +10,13 @@
 #include "board/attacks.h"
 #include "eval/evaluate.h"
 #include "eval/tables.h"
+#include "gen/history.h"
 #include "gen/legal.h"
 #include "gen/make.h"
 #include "gen/see.h"
 #include "gen/staged.h"
 #include "gen/threats.h"
 #include "search/control.h"
-#include "search/history.h"
 #include "search/tt.h"
 
 int nmp = 1, lmr = 1, futilityDepth = 12, lmpDepth = 6, lmrPvCount = 4, lmrZwCount = 1, singularDepth = 10,

@@ -15,10 +15,10 @@
 
 #include "board/attacks.h"
 #include "board/fen.h"
+#include "gen/history.h"
 #include "gen/legal.h"
 #include "gen/make.h"
 #include "gen/movegen.h"
-#include "search/history.h"
 #include "tests/support.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "eval/kpk.h"
 #include "eval/params.h"
 #include "eval/pawns.h"
+#include "eval/personality.h"
 #include "eval/tables.h"
 #include "gen/make.h"
 #include "gen/movegen.h"

@@ -19,10 +19,10 @@
 #include "board/fen.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
+#include "gen/history.h"
 #include "gen/legal.h"
 #include "gen/make.h"
 #include "search/control.h"
-#include "search/history.h"
 #include "search/iterate.h"
 #include "search/report.h"
 #include "search/root.h"
@@ -213,7 +213,7 @@ TEST_F(Checkpoint, HardLimitOfTheGoWords) {
     };
     for (const auto& c : cases) {
         Words w(c.line);
-        goCommand(w.list, w.n);
+        goCommand(w.list, w.n, gameStack[gameTop]);
         EXPECT_NEAR(hardDeadline - searchStart, c.hardLimit, 1e-6) << c.line;
     }
     searchOutput = 1;

@@ -1,5 +1,5 @@
 // Killer slots and the history counters: updates after a cut-off, ageing, resets.
-#include "search/history.h"
+#include "gen/history.h"
 
 #include <gtest/gtest.h>
 

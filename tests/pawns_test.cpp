@@ -7,6 +7,7 @@
 
 #include "board/fen.h"
 #include "board/packed.h"
+#include "eval/evaluate.h"
 #include "eval/params.h"
 #include "eval/tables.h"
 #include "tests/support.h"

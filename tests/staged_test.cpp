@@ -12,10 +12,10 @@
 
 #include "board/attacks.h"
 #include "board/fen.h"
+#include "gen/history.h"
 #include "gen/make.h"
 #include "gen/movegen.h"
 #include "gen/see.h"
-#include "search/history.h"
 #include "tests/support.h"
 
 namespace {

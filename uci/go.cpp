@@ -10,7 +10,6 @@
 #include "base/settings.h"
 #include "search/control.h"
 #include "search/iterate.h"
-#include "uci/uci.h"
 
 // Shortest time goal in seconds.
 constexpr double MIN_GOAL = 0.005;
@@ -97,11 +96,10 @@ void chooseSearch(const GoParams& p, int side, int* iterationLimit, double* time
     }
 }
 
-void goCommand(char** words, int n) {
+void goCommand(char** words, int n, Position& root) {
     ponderFlag = 0;
     const GoParams p = parseGo(words, n);
     ponderFlag = p.ponder;
-    Position& root = gameStack[gameTop];
     int iterationLimit;
     double timeGoal;
     chooseSearch(p, sideToMove(root), &iterationLimit, &timeGoal);

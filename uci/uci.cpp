@@ -273,7 +273,7 @@ static void runLine(const char* text, bool fresh) {
         case HASH_GO:
             if (!gamePositionSet) setUpStartPosition();
             searchActive = 1;
-            goCommand(words, n);
+            goCommand(words, n, gameStack[gameTop]);
             searchActive = 0;
             uciRunHeld();
             break;

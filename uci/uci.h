@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "base/words.h"
 #include "board/types.h"
 
 constexpr int GAME_STACK_SIZE = 1024;
@@ -29,5 +30,3 @@ void uciExecute(const char* line);
 void uciRunHeld();
 // True once input has ended and every line read has been carried out.
 bool uciInputDone();
-
-constexpr int MAX_LINE = 29999;  // longest line read at once; longer ones are split

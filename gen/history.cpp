@@ -1,5 +1,5 @@
 // Killer moves by ply and the cut-off / failure counters of quiet moves.
-#include "search/history.h"
+#include "gen/history.h"
 
 #include <cstring>
 
