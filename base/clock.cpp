@@ -7,6 +7,12 @@
 
 #include <cstdint>
 
+double wallClock() {
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    return double(tv.tv_sec) + double(tv.tv_usec) * 1e-6;
+}
+
 double readClock(int cpu) {
     uint64_t ms;
     if (cpu == 0) {

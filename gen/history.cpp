@@ -48,18 +48,6 @@ void updateKillers(int ply, Move m, bool inCheck) {
     first[ply] = m;
 }
 
-bool isTactical(const Position& pos, Move m) {
-    const int kind = moveKind(m);
-    return kind == enPassant || kind == promoteQueen ||
-           (pos.pieces[sideToMove(pos) ^ 1][0] & bit(moveTo(m))) != 0;
-}
-
-bool recordCutoff(const Position& pos, int ply, Move m) {
-    if (isTactical(pos, m)) return false;
-    updateKillers(ply, m, pos.inCheck != 0);
-    return !pos.inCheck;
-}
-
 // One cut-off for the last entry of the quiet list, one failure for each earlier
 // entry (an earlier move of the same piece and square included); ages the tables
 // once afterwards when a counter touched here passed the limit.

@@ -16,6 +16,7 @@
 #include "eval/kpk.h"
 #include "eval/tables.h"
 #include "search/search.h"
+#include "search/setup.h"
 #include "search/tt.h"
 #include "uci/uci.h"
 
@@ -48,22 +49,21 @@ static void allocateHashTable() {
 int engineMain(int argc, char** argv) {
     const char* programName = argc > 0 && argv[0] ? argv[0] : "vesk";
 
-    // 1-2. Reduction table, attack and line tables.
-    initLmrTable();
-    initAttacks();
+    // 1. The process-wide tables.
+    initTables();
 
-    // 3. Non-blocking standard input.
+    // 2. Non-blocking standard input.
     int flags = fcntl(0, F_GETFL);
     if (flags == -1 || fcntl(0, F_SETFL, flags | O_NONBLOCK) == -1) {
         fprintf(stderr, "Error with fcntl\n");
         return 1;
     }
 
-    // 4. Unbuffered standard streams.
+    // 3. Unbuffered standard streams.
     setbuf(stdin, nullptr);
     setbuf(stdout, nullptr);
 
-    // 5-7. Command line; usage on error or on request.
+    // 4. Command line; usage on error or on request.
     resetSettings();
     if (parseOptions(argc, argv, commandLineOptions) != 0) {
         printUsage(programName);
@@ -74,27 +74,22 @@ int engineMain(int argc, char** argv) {
         return 0;
     }
 
-    // 8. Ranges of the search settings.
+    // 5. Ranges of the search settings.
     enforceRanges();
 
-    // 9. Log file; one that cannot be opened leaves the engine without a log.
+    // 6. Log file; one that cannot be opened leaves the engine without a log.
     if (settings.log[0]) openLog(settings.log);
 
-    // 10-11. Keys, evaluation tables, KPK table.
-    initKeys();
-    initEval();
-    initKpk();
-
-    // 12. Banner, always before any other output.
+    // 7. Banner, always before any other output.
     fprintf(stderr, "Vesk Version %s\n", VERSION_TEXT);
 
-    // 13. Report mode ends here, without a hash table.
+    // 8. Report mode ends here, without a hash table.
     if (settings.report) return bookReport("vesk.book");
 
-    // 14. Transposition table (cleared by the first search).
+    // 9. Transposition table (cleared by the first search).
     if (settings.hashMegabytes != 0) allocateHashTable();
 
-    // 15. Poll for commands until quit or the end of input.
+    // 10. Poll for commands until quit or the end of input.
     uciAttachSearch();
     for (;;) {
         uciPoll();

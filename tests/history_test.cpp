@@ -173,45 +173,6 @@ TEST_F(HistoryTest, ResetLeavesEveryUsedCounterAtOne) {
             }
 }
 
-// Captures, en passant and queen promotions never touch the killers; quiet moves fill the
-// pair of the node's kind and ask for a history update only outside check.
-TEST_F(HistoryTest, CutoffBookkeepingByMoveClass) {
-    Position pos{};
-    pos.pieces[white][knight] = bit(G1);
-    pos.pieces[white][pawn] = bit(E5) | bit(B7);
-    pos.pieces[white][king] = bit(E1);
-    pos.pieces[black][pawn] = bit(F3) | bit(D5);
-    pos.pieces[black][king] = bit(H8);
-    for (int k = 0; k < 2; k++)
-        for (int t = pawn; t <= king; t++) pos.pieces[k][0] |= pos.pieces[k][t];
-    pos.ep = bit(D6);
-
-    struct Case {
-        Move m;
-        bool inCheck, quiet;
-    } cases[] = {
-        {makeMove(G1, F3), false, false},               // capture
-        {makeMove(G1, F3), true, false},                // capture in check
-        {makeMove(E5, D6, enPassant), false, false},    // en passant
-        {makeMove(B7, B8, promoteQueen), true, false},  // queen promotion
-        {makeMove(G1, E2), false, true},                // quiet
-        {makeMove(E1, D1), true, true},                 // quiet evasion
-    };
-    for (auto& c : cases) {
-        clearKillers();
-        memset(cutoffHistory, 0, sizeof cutoffHistory);
-        pos.inCheck = c.inCheck;
-        EXPECT_EQ(isTactical(pos, c.m), !c.quiet);
-        bool history = recordCutoff(pos, 3, c.m);
-        EXPECT_EQ(history, c.quiet && !c.inCheck);
-        Move expected = c.quiet ? c.m : 0;
-        EXPECT_EQ(killer1[3], c.inCheck ? 0 : expected);
-        EXPECT_EQ(evasionKiller1[3], c.inCheck ? expected : 0);
-        EXPECT_EQ(killer2[3] | evasionKiller2[3], 0);
-        EXPECT_EQ(cutoffHistory[white][knight][F3], 0u);
-    }
-}
-
 // Search start: the killers of every ply are emptied; the history counters are reset to
 // ones only while the table is still to be cleared, which the first search with a table
 // ends and a search without a table does not.

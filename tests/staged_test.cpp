@@ -26,6 +26,13 @@ std::string text(Move m) {
     return buf;
 }
 
+// A capture (an enemy piece on the destination), en passant or a queen promotion.
+bool isCaptureOrQueening(const Position& pos, Move m) {
+    const int kind = moveKind(m);
+    return kind == enPassant || kind == promoteQueen ||
+           (pos.pieces[sideToMove(pos) ^ 1][0] & bit(moveTo(m))) != 0;
+}
+
 // "e2e4 e7e5 ..." of a move list.
 std::string joined(const std::vector<Move>& moves) {
     std::string s;
@@ -420,7 +427,7 @@ struct TreeCheck {
                             ASSERT_GE(see(pos, m, 0), 0) << text(m);
                         }
                         if (m2 == 2) {
-                            ASSERT_TRUE(isTactical(pos, m)) << text(m);
+                            ASSERT_TRUE(isCaptureOrQueening(pos, m)) << text(m);
                         }
                     }
                 }

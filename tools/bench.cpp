@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/clock.h"
 #include "base/settings.h"
 #include "board/attacks.h"
 #include "board/fen.h"
@@ -28,6 +29,7 @@
 #include "search/iterate.h"
 #include "search/report.h"
 #include "search/search.h"
+#include "search/setup.h"
 #include "search/tt.h"
 #include "uci/go.h"
 
@@ -73,12 +75,6 @@ const char* const BENCH_POSITIONS[] = {
 };
 constexpr int BENCH_COUNT = int(sizeof BENCH_POSITIONS / sizeof BENCH_POSITIONS[0]);
 
-double wallClock() {
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    return double(tv.tv_sec) + double(tv.tv_usec) * 1e-6;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,11 +87,7 @@ int main(int argc, char** argv) {
     if (argc == 2) depth = atoi(argv[1]);
 
     // 2. The tables start-up builds, and a 32 MB transposition table.
-    initLmrTable();
-    initAttacks();
-    initKeys();
-    initEval();
-    initKpk();
+    initTables();
     settings.hashMegabytes = HASH_MEGABYTES;
     hashTable = hashInit(HASH_MEGABYTES);
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "board/attacks.h"
 #include "board/fen.h"
 #include "board/keys.h"
@@ -25,6 +26,7 @@
 #include "gen/legal.h"
 #include "gen/make.h"
 #include "gen/movegen.h"
+#include "search/setup.h"
 
 namespace {
 
@@ -61,12 +63,6 @@ const char* const POSITIONS[] = {
     "8/8/p1p5/1p5p/1P5p/8/PPP2K1p/4R1rk w - - 0 1",
     "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",
 };
-
-double wallClock() {
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    return double(tv.tv_sec) + double(tv.tv_usec) * 1e-6;
-}
 
 Position positionFrom(const char* fen) {
     Position p{};
@@ -147,10 +143,7 @@ int main(int argc, char** argv) {
             usage();
     }
 
-    initAttacks();
-    initKeys();
-    initEval();
-    initKpk();
+    initTables();
 
     std::vector<std::string> fens;
     if (epd && !readEpd(epd, fens)) {

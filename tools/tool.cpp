@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/clock.h"
 #include "board/attacks.h"
 #include "board/fen.h"
 #include "board/keys.h"
@@ -22,6 +23,7 @@
 #include "gen/movegen.h"
 #include "gen/see.h"
 #include "search/search.h"
+#include "search/setup.h"
 
 namespace {
 
@@ -73,21 +75,7 @@ int badCommandLine(const std::string& problem, const char* synopsis) {
     return EXIT_USAGE;
 }
 
-double wallClock() {
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    return double(tv.tv_sec) + double(tv.tv_usec) * 1e-6;
-}
-
 // Builds every table as the engine's start-up does.
-void initTables() {
-    initLmrTable();
-    initAttacks();
-    initKeys();
-    initEval();
-    initKpk();
-}
-
 // True when readFen accepts the side-to-move field of text (it ends the process
 // on any other); it reads the character after the first space of its cut copy.
 bool sideFieldValid(const char* text) {
