@@ -166,10 +166,7 @@ int kingAttacked(const Position& pos, int k) {
     if (knightAttacks[s] & pos.pieces[o][knight]) return 1;
 
     // 2. Pawns
-    const Bitboard pawnSources =
-        k == white ? ((kingBit << 7) & NOT_H_FILE) | ((kingBit << 9) & 0xfefefefefefefe00ULL)
-                   : ((kingBit >> 7) & NOT_A_FILE) | ((kingBit >> 9) & NOT_H_FILE);
-    if (pawnSources & pos.pieces[o][pawn]) return 1;
+    if (pawnAttacks(kingBit, k) & pos.pieces[o][pawn]) return 1;
 
     // 3. Queens and bishops on the king's diagonals
     for (Bitboard b = (pos.pieces[o][queen] | pos.pieces[o][bishop]) & bishopLines[s]; b; b = clearLow(b))
@@ -190,8 +187,7 @@ Bitboard attacksOf(const Position& pos, int k) {
     const Bitboard p = pos.pieces[k][pawn];
 
     // 1. Pawns
-    Bitboard a = k == white ? ((p << 7) & NOT_H_FILE) | ((p << 9) & 0xfefefefefefefe00ULL)
-                            : ((p >> 7) & NOT_A_FILE) | ((p >> 9) & NOT_H_FILE);
+    Bitboard a = pawnAttacks(p, k);
 
     // 2. Knights
     for (Bitboard b = pos.pieces[k][knight]; b; b = clearLow(b)) a |= knightAttacks[nextBit(b)] & ~own;

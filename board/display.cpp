@@ -40,8 +40,7 @@ void printBoard(const Position& pos) {
         if ((v & 7) == 0) fputc('\n', logFile);
         char c = '-';
         for (int k = 0; k < 2 && c == '-'; ++k)
-            for (int ty = pawn; ty <= king && c == '-'; ++ty)
-                if (pos.pieces[k][ty] & bit(s)) c = symbols[k][ty];
+            if (const int ty = typeAt(pos, k, s)) c = symbols[k][ty];
         fprintf(logFile, " %c", c);
     }
 

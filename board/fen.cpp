@@ -30,12 +30,10 @@ int pieceOfLetter(char c, int& colour) {
 // Colour and type of the piece on s; false when the square is empty.
 bool pieceAt(const Position& pos, int s, int& colour, int& type) {
     for (int k = 0; k < 2; ++k)
-        for (int t = pawn; t <= king; ++t)
-            if (pos.pieces[k][t] & bit(s)) {
-                colour = k;
-                type = t;
-                return true;
-            }
+        if ((type = typeAt(pos, k, s)) != noPiece) {
+            colour = k;
+            return true;
+        }
     return false;
 }
 

@@ -1,6 +1,7 @@
 // Pawn structure, passed pawns, king shelter and storm, cached by pawnKey.
 #pragma once
 
+#include "board/bits.h"
 #include "board/types.h"
 
 struct PawnEntry {
@@ -54,8 +55,7 @@ inline Bitboard stepBackward(Bitboard b) {
 // Squares attacked by the pawns b of colour K.
 template <int K>
 inline Bitboard pawnAttacksOf(Bitboard b) {
-    if (K == white) return ((b << 9) & NOT_A_FILE) | ((b << 7) & NOT_H_FILE);
-    return ((b >> 7) & NOT_A_FILE) | ((b >> 9) & NOT_H_FILE);
+    return pawnAttacks(b, K);
 }
 
 // Whole files holding a square of b.

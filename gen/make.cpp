@@ -20,13 +20,6 @@ constexpr int PROMOTED_TYPE[8] = {0, 0, 0, 0, queen, knight, rook, bishop};
 // The six squares whose presence in touched decides castling.
 constexpr Bitboard CASTLE_SQUARES = 0x9100000000000091ULL;
 
-// Type of colour k's piece on the square of b, or badPiece.
-inline int pieceOn(const Position& pos, int k, Bitboard b) {
-    int t = pawn;
-    while (t <= king && !(pos.pieces[k][t] & b)) ++t;
-    return t;
-}
-
 }  // namespace
 
 // Applies m to a copy of parent; the caller tests legality afterwards.
@@ -57,8 +50,8 @@ void make(const Position& parent, Position& child, Move m) {
     const int k = parent.ctm & 1, o = k ^ 1;
     const int from = moveFrom(m), to = moveTo(m), kind = moveKind(m);
     const Bitboard fromBit = bit(from), toBit = bit(to), both = fromBit | toBit;
-    const int t = pieceOn(parent, k, fromBit);
-    if (t == badPiece) {
+    const int t = typeAt(parent, k, from);
+    if (t == noPiece) {
         char text[8];
         moveToText(m, text);
         char fen[80];
@@ -130,8 +123,8 @@ void make(const Position& parent, Position& child, Move m) {
 
     // 10. Capture
     if (parent.pieces[o][0] & toBit) {
-        const int ty = pieceOn(parent, o, toBit);
-        VESK_ASSERT(ty != 7, "gen");
+        const int ty = typeAt(parent, o, to);
+        VESK_ASSERT(ty != noPiece, "gen");
         if (ty == king) logPrintf("ERROR: king capture here\n");
         child.phase -= PHASE_WEIGHT[ty];
         child.key ^= pieceKeys[o][ty][to];

@@ -9,11 +9,7 @@
 namespace {
 
 // Squares attacked by a pawn of colour k on s.
-inline Bitboard pawnAttacksFrom(int k, int s) {
-    Bitboard b = bit(s);
-    if (k == white) return ((b << 7) & NOT_H_FILE) | ((b << 9) & NOT_A_FILE);
-    return ((b >> 7) & NOT_A_FILE) | ((b >> 9) & NOT_H_FILE);
-}
+inline Bitboard pawnAttacksFrom(int k, int s) { return pawnAttacks(bit(s), k); }
 
 // Full lines of a slider type (bishop, rook or queen).
 inline Bitboard sliderLines(int t, int s) {

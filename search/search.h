@@ -1,6 +1,7 @@
 // Principal-variation, zero-window and quiescence searches.
 #pragma once
 
+#include "board/bits.h"
 #include "board/types.h"
 
 // Up to 63 moves ended by 0; slot 63 is always 0.
@@ -26,13 +27,13 @@ inline bool isPassedSquare(const Position& pos, int side, int sq) {
     Bitboard op = pos.pieces[side ^ 1][pawn];
     Bitboard reach;
     if (side == white) {
-        reach = (op >> 8) | ((op >> 7) & NOT_A_FILE) | ((op >> 9) & NOT_H_FILE);
+        reach = (op >> 8) | pawnAttacks(op, black);
         reach |= reach >> 8;
         reach |= reach >> 16;
         reach |= reach >> 32;
         return ((0xffffffff00000000ULL & ~reach) >> sq) & 1;
     }
-    reach = (op << 8) | ((op << 9) & NOT_A_FILE) | ((op << 7) & NOT_H_FILE);
+    reach = (op << 8) | pawnAttacks(op, white);
     reach |= reach << 8;
     reach |= reach << 16;
     reach |= reach << 32;

@@ -224,7 +224,7 @@ TEST(MakeDeathTest, CapturedPieceMissingFromEveryTypeSetStops) {
     Position pos = positionFromFen("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     pos.pieces[black][0] |= bit(A8);  // colour set and type sets disagree
     Position child;
-    EXPECT_DEATH(make(pos, child, makeMove(A1, A8)), "ty != 7, module gen, line [0-9]+, function make");
+    EXPECT_DEATH(make(pos, child, makeMove(A1, A8)), "ty != noPiece, module gen, line [0-9]+, function make");
 }
 
 TEST(KingAttacked, SliderChecksNeedAnEmptyLine) {
