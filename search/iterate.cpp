@@ -21,20 +21,18 @@
 #include "search/root.h"
 #include "search/tt.h"
 
-int softStop;
-
 // Iteration limit that marks an infinite search.
 constexpr int INFINITE_ITERATIONS = 100;
 
 int iterate(Position& root, int iterationLimit, double timeGoal) {
     // The search's time counts from here, so that emptying a large table
     // counts against the goal instead of coming on top of it.
-    searchStart = readClock(settings.cpu);
+    control.start = readClock(settings.cpu);
 
     // 1-3. Flags, killers, and the history counters when the table is to be cleared.
-    softStop = 0;
-    stopFlag = 0;
-    infiniteSearch = iterationLimit == INFINITE_ITERATIONS;
+    control.softStop = false;
+    control.stop = false;
+    control.infinite = iterationLimit == INFINITE_ITERATIONS;
     clearKillers();
     if (hashClearPending) resetHistory();
 
@@ -46,16 +44,16 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
     if (settings.hashMegabytes != 0 && hashTable.buckets) {
         if (hashClearPending) {
             hashClear();
-            hashClearPending = 0;
+            hashClearPending = false;
         }
         hashNewSearch();
     }
 
     // 6. Deadlines.
-    hardDeadline = searchStart + 4.0 * timeGoal;
-    const double easyLimit = searchStart + 0.064 * timeGoal;
-    const double stableLimit = searchStart + 0.65 * timeGoal;
-    const double unstableLimit = searchStart + 2.5 * timeGoal;
+    control.hardDeadline = control.start + 4.0 * timeGoal;
+    const double easyLimit = control.start + 0.064 * timeGoal;
+    const double stableLimit = control.start + 0.65 * timeGoal;
+    const double unstableLimit = control.start + 2.5 * timeGoal;
 
     // 7. Board and table header in the log.
     printBoard(root);
@@ -74,10 +72,10 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
         // 9-11. One iteration; an interrupted one is not reported.
         score = searchRoot(root, depth, -INFINITE, INFINITE, line);
         if (line.m[0] != easyMove) easyMove = 0;
-        if (stopFlag) break;
+        if (control.stop) break;
 
         // 12. Elapsed time; a clock running backwards counts as 0.
-        double e = readClock(settings.cpu) - searchStart;
+        double e = readClock(settings.cpu) - control.start;
         if (e < 0) e = 0;
 
         // 13-16. Line, ponder move, log row and info line.
@@ -87,13 +85,13 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
 
         // 17. Soft stop: an easy move, a stable best move, or an unstable one past its limit.
         const double now = readClock(settings.cpu);
-        if (!softStop &&
+        if (!control.softStop &&
             ((k > 6 && easyMove != 0 && now >= easyLimit) || (now > stableLimit && bestChanges == 1) ||
              (now > unstableLimit && bestChanges > 1)))
-            softStop = 1;
+            control.softStop = true;
 
         // 18. Stop on the soft limit (not while pondering), on a mate, or without a legal move.
-        if (softStop && !ponderFlag) break;
+        if (control.softStop && !control.ponder) break;
         if (score >= MATE_BAND || score <= -MATE_BAND) break;
         if (line.m[0] == 0) break;
 
@@ -102,15 +100,15 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
     }
 
     // 20. Total time.
-    double total = readClock(settings.cpu) - searchStart;
+    double total = readClock(settings.cpu) - control.start;
     logPrintf("Total move time %8.1f\n", total > 0 ? total : 0.0);
 
     // 21. Hold the answer while pondering or in infinite mode; with input at its end
     // neither stop nor ponderhit can come, so that counts as stop.
-    if (ponderFlag || iterationLimit == INFINITE_ITERATIONS) {
+    if (control.ponder || iterationLimit == INFINITE_ITERATIONS) {
         for (;;) {
             const bool ended = pollSearchInput();
-            if (stopFlag || !ponderFlag || ended) break;
+            if (control.stop || !control.ponder || ended) break;
             usleep(200);
         }
     }

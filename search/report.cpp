@@ -14,7 +14,6 @@
 
 char bestMoveText[8] = "0000";
 char ponderText[8];
-int searchOutput = 1;
 // Text of the first move of the line that gave ponderText.
 static char ponderParent[8];
 // Set when this search has recorded a move in bestMoveText.
@@ -56,7 +55,7 @@ void tableRow(char* out, int iteration, double elapsed, uint64_t nodes, int scor
 }
 
 void printInfo(int iteration, double elapsed, int score, const char* lineText) {
-    if (!searchOutput) return;
+    if (!control.output) return;
     char st[16];
     scoreText(score, st);
     const uint64_t nps = elapsed > 0 ? uint64_t(double(nodeCount) / elapsed) : 0;
@@ -92,7 +91,7 @@ void reportIteration(int iteration, double elapsed, int score, const char* lineT
 void reportNewBest(int iteration, int score, const PvLine& pv) {
     char text[LINE_TEXT_SIZE];
     lineToText(pv, text);
-    double elapsed = readClock(settings.cpu) - searchStart;
+    double elapsed = readClock(settings.cpu) - control.start;
     if (elapsed < 0) elapsed = 0;
     printInfo(iteration, elapsed, score, text);
 }
@@ -103,11 +102,11 @@ void printBestMove() {
     // earlier reply may not even be legal, so it is left out.
     if (ponderText[0] && strcmp(ponderParent, bestMoveText) != 0) ponderText[0] = 0;
     if (ponderText[0]) {
-        if (searchOutput) printf("bestmove %s ponder %s\n", bestMoveText, ponderText);
+        if (control.output) printf("bestmove %s ponder %s\n", bestMoveText, ponderText);
         logPrintf("bestmove %s ponder %s\n", bestMoveText, ponderText);
     } else {
         logPrintf("bestmove %s\n", bestMoveText);
-        if (searchOutput) printf("bestmove %s\n", bestMoveText);
+        if (control.output) printf("bestmove %s\n", bestMoveText);
     }
     fflush(stdout);
 }

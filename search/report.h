@@ -6,8 +6,6 @@
 
 extern char bestMoveText[8];
 extern char ponderText[8];
-// 0 keeps info and bestmove lines off standard output (bench, in-process tests).
-extern int searchOutput;
 
 // Room for a line as text: 64 moves of up to 5 characters and a blank each.
 constexpr int LINE_TEXT_SIZE = 400;

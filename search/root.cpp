@@ -84,7 +84,7 @@ int searchRoot(Position& pos, int depth, int alpha, int beta, PvLine& pv) {
 
     // 3-4. Every root move in list order.
     int best = -INFINITE, searched = 0;
-    if (stopFlag) return 0;
+    if (control.stop) return 0;
     Position child;
     PvLine line;
     line.m[0] = 0;
@@ -119,15 +119,15 @@ int searchRoot(Position& pos, int depth, int alpha, int beta, PvLine& pv) {
             const int d = depth + extension - 2;
             if (iteration == 1) {
                 v = -searchPv(child, -INFINITE, INFINITE, d, 1, line);
-                if (stopFlag) return 0;
+                if (control.stop) return 0;
                 rootMoves[s].score = v;
             } else if (searched == 1) {
                 v = -searchPv(child, -beta, -alpha, d, 1, line);
             } else {
                 v = -searchZw(child, -alpha, d, 1, line, 0);
-                if (!stopFlag && v > alpha && v < beta) v = -searchPv(child, -beta, -alpha, d, 1, line);
+                if (!control.stop && v > alpha && v < beta) v = -searchPv(child, -beta, -alpha, d, 1, line);
             }
-            if (stopFlag) return 0;
+            if (control.stop) return 0;
         }
 
         // 4.5 A new best move, reported from iteration 5 on.
@@ -142,9 +142,9 @@ int searchRoot(Position& pos, int depth, int alpha, int beta, PvLine& pv) {
             if (v > alpha) alpha = v;
             best = v;
         }
-        if (stopFlag) return 0;
+        if (control.stop) return 0;
     }
-    if (stopFlag) return 0;
+    if (control.stop) return 0;
 
     // 6-7. Ordering for the next iteration.
     if (iteration == 1)

@@ -19,9 +19,11 @@
 #include "search/control.h"
 #include "search/tt.h"
 
-int nmp = 1, lmr = 1, futilityDepth = 12, lmpDepth = 6, lmrPvCount = 4, lmrZwCount = 1, singularDepth = 10,
-    singularMargin = 80;
-int ckq = 1, deltaPruning = 1;
+static constexpr SearchSettings DEFAULT_SEARCH_SETTINGS = {true, true, true, true, 12, 6, 4,
+                                                           1,    10,   80,   0,    10, 14};
+SearchSettings searchSettings = DEFAULT_SEARCH_SETTINGS;
+
+void resetSearchSettings() { searchSettings = DEFAULT_SEARCH_SETTINGS; }
 
 // futilityMargin[depth - 2], depth 2..13 half plies
 const int futilityMargin[12] = {100, 112, 200, 212, 231, 244, 262, 275, 325, 337, 362, 375};
@@ -119,7 +121,7 @@ int searchZw(const Position& pos, int beta, int depth, int ply, PvLine& pv, Move
 
     // 5. Null move: static below depth 6, searched (with verification and the threat rule) above.
     bool nullSearched = false;
-    if (nmp && !pos.inCheck && abs(beta) <= MATE_BAND && eval >= beta && pos.phase >= 1) {
+    if (searchSettings.nullMove && !pos.inCheck && abs(beta) <= MATE_BAND && eval >= beta && pos.phase >= 1) {
         if (depth <= 5) {
             const int threshold = depth <= 3 ? beta : beta + 16;
             if (eval - 20 * threatLevel(pos) >= threshold) return beta;
@@ -128,33 +130,33 @@ int searchZw(const Position& pos, int beta, int depth, int ply, PvLine& pv, Move
             child.reduced = 0;
             const int r = depth < 16 ? 8 : 10;
             const int v = -searchZw(child, 1 - beta, depth - r, ply + 1, line, 0);
-            if (stopFlag) return 0;
+            if (control.stop) return 0;
             if (abs(v) <= MATE_BAND) {
                 if (v >= beta) {
                     if (depth <= 11) return beta;
                     const int verified = searchZw(pos, beta, depth - 10, ply, line, 0);
-                    if (stopFlag) return 0;
+                    if (control.stop) return 0;
                     if (verified >= beta) return beta;
-                } else if (depth < lmpDepth && pos.reduced &&
+                } else if (depth < searchSettings.lmpDepth && pos.reduced &&
                            threatConnected(pos, opp, pos.move, line.m[0])) {
                     return beta - 1;
                 }
             }
             nullSearched = true;
         }
-    } else if (settings.razor && abs(beta) <= MATE_BAND && depth < settings.razor && depth <= 9 &&
+    } else if (searchSettings.razor && abs(beta) <= MATE_BAND && depth < searchSettings.razor && depth <= 9 &&
                eval < beta - razorMargin[depth - 2] && pos.move != 0 && hashMove == 0 &&
                !(pos.pieces[side][pawn] & relRank[6][side])) {
         // 6. Razoring.
         const int v = quiesce(pos, beta - 1, beta, 0, ply, line);
-        if (stopFlag) return 0;
+        if (control.stop) return 0;
         if (v < beta - razorMargin[depth - 2]) return v;
     }
 
     // 7-8. Futile node (tactical moves only, the static score standing in for a
     // searched move), evasions, or all moves; killers as the tables hold them now.
     int best, searched;
-    if (!nullSearched && depth < futilityDepth && depth <= 5 && !pos.inCheck &&
+    if (!nullSearched && depth < searchSettings.futilityDepth && depth <= 5 && !pos.inCheck &&
         eval + futilityMargin[depth - 2] < beta) {
         initMoveGen(g, pos, 1, hashMove, killer1[ply], killer2[ply]);
         best = eval;
@@ -205,10 +207,10 @@ int searchZw(const Position& pos, int beta, int depth, int ply, PvLine& pv, Move
             }
 
             // 9.6 Move-count and futility pruning of quiet moves.
-            if (depth < futilityDepth && interest == 0 && !pos.inCheck && quiet) {
-                if (depth < lmpDepth) {
-                    if (depth <= 3 && searched >= settings.hd1) continue;
-                    if (depth >= 4 && depth <= 5 && searched >= settings.hd2) continue;
+            if (depth < searchSettings.futilityDepth && interest == 0 && !pos.inCheck && quiet) {
+                if (depth < searchSettings.lmpDepth) {
+                    if (depth <= 3 && searched >= searchSettings.hd1) continue;
+                    if (depth >= 4 && depth <= 5 && searched >= searchSettings.hd2) continue;
                 }
                 if (futilityBase == BASE_UNSET) futilityBase = eval + futilityMargin[depth - 2];
                 if (futilityBase < beta) {
@@ -223,18 +225,18 @@ int searchZw(const Position& pos, int beta, int depth, int ply, PvLine& pv, Move
             const int n = quietN < 255 ? quietN : 255;
 
             // 9.8 Late-move reduction; a reduced fail low drops the move.
-            if (lmr && interest == 0 && !shallow && quiet && n > lmrZwCount && !killer &&
-                (depth > 9 || moveThreat(child) == 0)) {
+            if (searchSettings.reductions && interest == 0 && !shallow && quiet &&
+                n > searchSettings.lmrZwCount && !killer && (depth > 9 || moveThreat(child) == 0)) {
                 child.reduced = 1;
                 v = -searchZw(child, 1 - beta, depth - 2 - int(2.0 + lmrTable[n]), ply + 1, line, 0);
                 child.reduced = 0;
-                if (stopFlag) return 0;
+                if (control.stop) return 0;
                 if (v < beta) continue;
             }
 
             // 9.9 Full depth.
             v = -searchZw(child, 1 - beta, depth + extension - 2, ply + 1, line, 0);
-            if (stopFlag) return 0;
+            if (control.stop) return 0;
         }
 
         // 9.10 Result; a fail high ends the loop.
@@ -296,7 +298,7 @@ int searchPv(const Position& pos, int alpha, int beta, int depth, int ply, PvLin
     line.m[0] = 0;
     if (hashMove == 0 && depth > 9) {
         searchPv(pos, alpha, beta, depth - 4, ply, line);
-        if (stopFlag) return 0;
+        if (control.stop) return 0;
         hashMove = line.m[0];
     }
 
@@ -348,10 +350,10 @@ int searchPv(const Position& pos, int alpha, int beta, int depth, int ply, PvLin
             }
 
             // 6.3 Singular extension of a quiet-looking hash move.
-            if (m == hashMove && !checking && extension == 0 && depth >= singularDepth) {
-                const int singularBeta = tableScore - singularMargin;
+            if (m == hashMove && !checking && extension == 0 && depth >= searchSettings.singularDepth) {
+                const int singularBeta = tableScore - searchSettings.singularMargin;
                 const int sv = searchZw(pos, singularBeta, depth - 8, ply, line, m);
-                if (stopFlag) return 0;
+                if (control.stop) return 0;
                 extension = sv <= singularBeta ? 1 : 0;
             }
 
@@ -363,23 +365,23 @@ int searchPv(const Position& pos, int alpha, int beta, int depth, int ply, PvLin
             if (searched == 1) {
                 // 6.5 First move: full window.
                 v = -searchPv(child, -beta, -a, d, ply + 1, line);
-                if (stopFlag) return 0;
+                if (control.stop) return 0;
             } else {
                 // 6.6 Late-move reduction (killers not exempt).
-                if (lmr && interest == 0 && depth > 5 && n > lmrPvCount && quiet &&
-                    (depth > 9 || moveThreat(child) == 0)) {
+                if (searchSettings.reductions && interest == 0 && depth > 5 &&
+                    n > searchSettings.lmrPvCount && quiet && (depth > 9 || moveThreat(child) == 0)) {
                     child.reduced = 1;
                     v = -searchZw(child, -a, d - int(lmrTable[n]), ply + 1, line, 0);
                     child.reduced = 0;
-                    if (stopFlag) return 0;
+                    if (control.stop) return 0;
                     if (v <= a) continue;
                 }
                 // 6.7 Zero window, re-searched with the full window inside (a, beta).
                 v = -searchZw(child, -a, d, ply + 1, line, 0);
-                if (stopFlag) return 0;
+                if (control.stop) return 0;
                 if (v > a && v < beta) {
                     v = -searchPv(child, -beta, -a, d, ply + 1, line);
-                    if (stopFlag) return 0;
+                    if (control.stop) return 0;
                 }
             }
         }
@@ -448,7 +450,7 @@ int quiesce(const Position& pos, int alpha, int beta, int qdepth, int ply, PvLin
         if (eval > alpha) alpha = eval;
         best = eval;
         searched = 1;
-        if (ckq && qdepth == 0) {
+        if (searchSettings.quietChecks && qdepth == 0) {
             initMoveGen(g, pos, 1, hashMove, 0, 0);
             checksMode = true;
         } else {
@@ -465,8 +467,8 @@ int quiesce(const Position& pos, int alpha, int beta, int qdepth, int ply, PvLin
         const int victim = typeAt(pos, opp, to);
 
         // 7.1 Delta pruning before the move is made; the skipped move counts as a node.
-        if (deltaPruning && !pos.inCheck && kind <= enPassant && alpha > eval + 60 + deltaValue[victim] &&
-            !givesCheck(pos, m)) {
+        if (searchSettings.deltaPruning && !pos.inCheck && kind <= enPassant &&
+            alpha > eval + 60 + deltaValue[victim] && !givesCheck(pos, m)) {
             nodeCount++;
             continue;
         }
@@ -481,7 +483,7 @@ int quiesce(const Position& pos, int alpha, int beta, int qdepth, int ply, PvLin
 
         // 7.4-7.5 Search and result.
         const int v = -quiesce(child, -beta, -alpha, qdepth - 2, ply + 1, line);
-        if (stopFlag) return 0;
+        if (control.stop) return 0;
         if (v <= best) continue;
         if (v > alpha) {
             copyLine(pv, m, line);

@@ -9,7 +9,7 @@
 #include "base/log.h"
 
 HashTable hashTable;
-int hashClearPending = 1;
+bool hashClearPending = true;
 
 // Largest bucket count the 32-bit count field holds as a power of two.
 constexpr int64_t MAX_BUCKETS = int64_t(1) << 30;

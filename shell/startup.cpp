@@ -24,19 +24,19 @@ const CmdOption commandLineOptions[] = {
     {"log", settings.log, CMD_TEXT, sizeof settings.log},
     {"cpu", &settings.cpu, CMD_INT, 0},
     {"omt", &settings.omt, CMD_INT, 0},
-    {"razor", &settings.razor, CMD_INT, 0},
+    {"razor", &searchSettings.razor, CMD_INT, 0},
     {"report", &settings.report, CMD_FLAG, 0},
-    {"hd1", &settings.hd1, CMD_INT, 0},
-    {"hd2", &settings.hd2, CMD_INT, 0},
+    {"hd1", &searchSettings.hd1, CMD_INT, 0},
+    {"hd2", &searchSettings.hd2, CMD_INT, 0},
     {"help", &settings.help, CMD_FLAG, 0},
     {"", nullptr, CMD_NONE, 0},
 };
 
 void enforceRanges() {
-    if (futilityDepth > 14) futilityDepth = 14;
-    if (lmpDepth > 14) lmpDepth = 14;
-    if (futilityDepth < 2) futilityDepth = 0;
-    if (settings.razor > 8) settings.razor = 8;
+    if (searchSettings.futilityDepth > 14) searchSettings.futilityDepth = 14;
+    if (searchSettings.lmpDepth > 14) searchSettings.lmpDepth = 14;
+    if (searchSettings.futilityDepth < 2) searchSettings.futilityDepth = 0;
+    if (searchSettings.razor > 8) searchSettings.razor = 8;
 }
 
 // Allocates the transposition table of hashMegabytes; when memory is refused
@@ -65,6 +65,7 @@ int engineMain(int argc, char** argv) {
 
     // 4. Command line; usage on error or on request.
     resetSettings();
+    resetSearchSettings();
     if (parseOptions(argc, argv, commandLineOptions) != 0) {
         printUsage(programName);
         return 255;

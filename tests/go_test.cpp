@@ -138,16 +138,11 @@ TEST(SearchLog, TableRows) {
 class Checkpoint : public ::testing::Test {
 protected:
     void SetUp() override {
-        pollInput = 0;
-        stopFlag = 0;
-        ponderFlag = 0;
-        pollCounter = 0;
-        hardDeadline = 1e18;
-    }
-    void TearDown() override {
-        pollInput = 1;
-        stopFlag = 0;
-        ponderFlag = 0;
+        control.pollInput = false;
+        control.stop = false;
+        control.ponder = false;
+        control.pollCounter = 0;
+        control.hardDeadline = 1e18;
     }
     // Calls checkpoint until the next poll (the 65536th call); true when any call said stop.
     bool runToPoll() {
@@ -155,51 +150,49 @@ protected:
         for (int i = 0; i < 65536; i++) stop |= checkpoint();
         return stop;
     }
+    Restore<SearchControl> keepControl{control};
 };
 
 TEST_F(Checkpoint, PollsOnceEvery65536Calls) {
-    stopFlag = 1;
+    control.stop = true;
     for (int i = 0; i < 65535; i++) ASSERT_FALSE(checkpoint()) << i;
     EXPECT_TRUE(checkpoint());
-    stopFlag = 0;
+    control.stop = false;
     EXPECT_FALSE(runToPoll());
 }
 
 TEST_F(Checkpoint, HardDeadlineStopsUnlessPondering) {
-    hardDeadline = 0;  // long past
-    ponderFlag = 1;
+    control.hardDeadline = 0;  // long past
+    control.ponder = true;
     EXPECT_FALSE(runToPoll());
-    EXPECT_EQ(stopFlag, 0);
-    ponderFlag = 0;
+    EXPECT_EQ(control.stop, 0);
+    control.ponder = false;
     EXPECT_TRUE(runToPoll());
-    EXPECT_EQ(stopFlag, 1);
+    EXPECT_EQ(control.stop, 1);
 }
 
 // iterate fixes the hard limit at four times the goal after the start.
 TEST_F(Checkpoint, HardLimitIsFourTimesTheGoal) {
-    HashTable saved = hashTable;
-    Settings savedSettings = settings;
+    Restore<HashTable> keepTable{hashTable};
+    Restore<Settings> keepSettings{settings};
     hashTable = HashTable{0, 0, 0, nullptr};
     settings.hashMegabytes = 0;
-    searchOutput = 0;
+    control.output = false;
     Position root = positionFromFen(START_FEN);
     for (double goal : {0.005, 2.0}) {
         iterate(root, 1, goal);
-        EXPECT_NEAR(hardDeadline - searchStart, 4 * goal, 1e-6) << goal;
+        EXPECT_NEAR(control.hardDeadline - control.start, 4 * goal, 1e-6) << goal;
     }
-    searchOutput = 1;
-    hashTable = saved;
-    settings = savedSettings;
 }
 
 // Through the go command: a bare go and a short movetime get 0.02 seconds and
 // four times the movetime; a depth search has no limit worth the name.
 TEST_F(Checkpoint, HardLimitOfTheGoWords) {
-    HashTable saved = hashTable;
-    Settings savedSettings = settings;
+    Restore<HashTable> keepTable{hashTable};
+    Restore<Settings> keepSettings{settings};
     hashTable = HashTable{0, 0, 0, nullptr};
     settings.hashMegabytes = 0;
-    searchOutput = 0;
+    control.output = false;
     gameStack[0] = positionFromFen(START_FEN);
     gameTop = 0;
     const struct {
@@ -214,11 +207,8 @@ TEST_F(Checkpoint, HardLimitOfTheGoWords) {
     for (const auto& c : cases) {
         Words w(c.line);
         goCommand(w.list, w.n, gameStack[gameTop]);
-        EXPECT_NEAR(hardDeadline - searchStart, c.hardLimit, 1e-6) << c.line;
+        EXPECT_NEAR(control.hardDeadline - control.start, c.hardLimit, 1e-6) << c.line;
     }
-    searchOutput = 1;
-    hashTable = saved;
-    settings = savedSettings;
 }
 
 namespace {
@@ -251,8 +241,8 @@ protected:
         savedEnded = inputEnded;
         inputEnded = 0;
         ASSERT_NE(hashTable.buckets, nullptr);
-        pollInput = 1;
-        searchOutput = 1;
+        control.pollInput = true;
+        control.output = true;
     }
     void TearDown() override {
         dup2(savedInput, 0);
@@ -260,23 +250,22 @@ protected:
         close(pipeEnds[0]);
         close(pipeEnds[1]);
         inputEnded = savedEnded;
-        stopFlag = 0;
-        ponderFlag = 0;
     }
     // Standard output of the search of root stopped at the poll of checkpoint call `calls`.
     std::string ponderUntilStop(Position& root, uint32_t calls) {
-        hashClearPending = 1;
+        hashClearPending = true;
         clearEvalCache();
         clearPawnCache();
         EXPECT_EQ(write(pipeEnds[1], "stop\n", 5), 5);
-        pollCounter = 0x10000u - calls;
-        ponderFlag = 1;
+        control.pollCounter = 0x10000u - calls;
+        control.ponder = true;
         testing::internal::CaptureStdout();
         iterate(root, 99, 1.0);
         return testing::internal::GetCapturedStdout();
     }
     int pipeEnds[2] = {-1, -1};
     PrivateTable table{4};
+    Restore<SearchControl> keepControl{control};
     int savedInput = -1, savedEnded = 0;
 };
 
@@ -348,15 +337,10 @@ class RootSearch : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(hashTable.buckets, nullptr);
-        pollInput = 0;
-        searchOutput = 0;
-        hardDeadline = 1e18;
-        ponderFlag = 0;
-    }
-    void TearDown() override {
-        pollInput = 1;
-        searchOutput = 1;
-        stopFlag = 0;
+        control.pollInput = false;
+        control.output = false;
+        control.hardDeadline = 1e18;
+        control.ponder = false;
     }
     // The state of a new search, then its first iteration (which builds the list).
     void firstIteration(Position& root) {
@@ -365,11 +349,12 @@ protected:
         resetHistory();
         clearEvalCache();
         clearPawnCache();
-        stopFlag = 0;
+        control.stop = false;
         PvLine pv;
         searchRoot(root, 3, -INFINITE, INFINITE, pv);
     }
     PrivateTable table{4};
+    Restore<SearchControl> keepControl{control};
 };
 
 // A first move that reaches beta ends the iteration at once: its score is the

@@ -177,13 +177,11 @@ TEST_F(HistoryTest, ResetLeavesEveryUsedCounterAtOne) {
 // ones only while the table is still to be cleared, which the first search with a table
 // ends and a search without a table does not.
 TEST_F(HistoryTest, SearchStartClearsKillersAndHistoryOnlyWhilePending) {
-    const HashTable savedTable = hashTable;
-    const Settings savedSettings = settings;
-    const int savedPending = hashClearPending;
-    pollInput = 0;
-    searchOutput = 0;
-    hashTable = hashInit(1);
+    PrivateTable table{1};
     ASSERT_NE(hashTable.buckets, nullptr);
+    Restore<SearchControl> keepControl{control};
+    control.pollInput = false;
+    control.output = false;
 
     struct Case {
         int megabytes;  // 0: no table
@@ -210,11 +208,4 @@ TEST_F(HistoryTest, SearchStartClearsKillersAndHistoryOnlyWhilePending) {
         EXPECT_EQ(failHistory[black][king][A1], c.reset ? 1u : 7u) << c.megabytes << c.pending;
         EXPECT_EQ(hashClearPending, c.pendingAfter) << c.megabytes << c.pending;
     }
-
-    hashFree();
-    hashTable = savedTable;
-    settings = savedSettings;
-    hashClearPending = savedPending;
-    pollInput = 1;
-    searchOutput = 1;
 }

@@ -54,38 +54,28 @@ struct GameLine {
 class Search : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedNmp = nmp;
-        savedDeltaPruning = deltaPruning;
-        savedSingularDepth = singularDepth;
         ASSERT_NE(hashTable.buckets, nullptr);
         hashClear();
-        hashClearPending = 1;
-        pollInput = 0;
-        searchOutput = 0;
-        stopFlag = 0;
-        ponderFlag = 0;
+        hashClearPending = true;
+        control.pollInput = false;
+        control.output = false;
+        control.stop = false;
+        control.ponder = false;
         clearKillers();
         resetHistory();
         clearEvalCache();
         clearPawnCache();
     }
-    void TearDown() override {
-        nmp = savedNmp;
-        deltaPruning = savedDeltaPruning;
-        singularDepth = savedSingularDepth;
-        pollInput = 1;
-        searchOutput = 1;
-        stopFlag = 0;
-    }
     // A search of a fixed number of iterations from a fresh table and history.
     int searchIterations(Position& root, int iterations) {
-        hashClearPending = 1;
+        hashClearPending = true;
         clearEvalCache();
         clearPawnCache();
         return iterate(root, iterations, LONG_GOAL);
     }
     PrivateTable table{4};
-    int savedNmp = 1, savedDeltaPruning = 1, savedSingularDepth = 10;
+    Restore<SearchSettings> keepSettings{searchSettings};
+    Restore<SearchControl> keepControl{control};
 };
 
 struct WalkCase {
@@ -249,11 +239,11 @@ TEST_F(Search, PlyBoundReturnsTheStaticEvaluation) {
 TEST_F(Search, StoppedSearchReturnsZeroAndStoresNothing) {
     PvLine pv;
     Position root = positionFromFen("r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4");
-    stopFlag = 1;
+    control.stop = true;
     EXPECT_EQ(searchPv(root, -INFINITE, INFINITE, 9, 1, pv), 0);
     EXPECT_EQ(searchZw(root, 1, 9, 1, pv, 0), 0);
     EXPECT_EQ(hashProbe(root.key), nullptr);
-    stopFlag = 0;
+    control.stop = false;
     EXPECT_GT(searchPv(root, -INFINITE, INFINITE, 3, 1, pv), MATE_BAND);  // Qxf7 mates
     EXPECT_NE(hashProbe(root.key), nullptr);
 }
@@ -488,14 +478,14 @@ TEST_F(Search, EveryMoveCutByTheMoveCountLimitFailsLowOnTheStaticScore) {
     PvLine pv;
     Position kings = positionFromFen("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
     const int eval = evaluate(kings);
-    settings.hd1 = 1;
+    searchSettings.hd1 = 1;
     EXPECT_EQ(searchZw(kings, eval + 1, 2, 1, pv, 0), eval);
     EXPECT_EQ(searchZw(kings, eval - 5, 2, 1, pv, 0), eval - 6);
-    settings.hd1 = 10;
-    settings.hd2 = 1;
+    searchSettings.hd1 = 10;
+    searchSettings.hd2 = 1;
     hashClear();
     EXPECT_EQ(searchZw(kings, eval + 1, 4, 1, pv, 0), eval);
-    settings.hd2 = 14;
+    searchSettings.hd2 = 14;
     hashClear();
     const int v = searchZw(kings, eval + 1, 4, 1, pv, 0);
     EXPECT_GT(v, -MATE_BAND);
@@ -591,7 +581,7 @@ TEST_F(Search, FutileNodesAndFutilityPrunedMoves) {
 }
 
 // The static null move returns beta without making a move when the static score
-// reaches beta (beta + 16 from depth 4); never with nmp off, with no bishop, rook
+// reaches beta (beta + 16 from depth 4); never with searchSettings.nullMove off, with no bishop, rook
 // or queen on the board, with beta beyond the mate bound, or in check.
 TEST_F(Search, StaticNullMove) {
     const char* const withBishop = "4k3/pppp4/8/8/8/8/PPPP4/2B1K3 w - - 0 1";
@@ -611,7 +601,7 @@ TEST_F(Search, StaticNullMove) {
     for (const auto& c : cases) {
         const Position pos = positionFromFen(c.fen);
         ASSERT_EQ(threatLevel(pos), 0);
-        nmp = c.nmpOn;
+        searchSettings.nullMove = c.nmpOn;
         const int beta = evaluate(pos) + c.beta;
         uint64_t nodes = 0;
         const int v = zeroWindow(pos, beta, c.depth, nodes);
@@ -622,7 +612,7 @@ TEST_F(Search, StaticNullMove) {
             EXPECT_GT(nodes, 0u) << c.fen << " nmp " << c.nmpOn << " depth " << c.depth << " beta " << c.beta;
         }
     }
-    nmp = 1;
+    searchSettings.nullMove = true;
 
     // Beta at the mate bound still allows it, one beyond does not.
     const Position pos = positionFromFen(withBishop);
@@ -675,7 +665,7 @@ TEST_F(Search, Razoring) {
         {"pawn on the seventh rank", &seventh.last(), 8, 6, 1, false},
     };
     for (const auto& c : cases) {
-        settings.razor = c.razor;
+        searchSettings.razor = c.razor;
         const int eval = evaluate(*c.pos);
         uint64_t nodes = 0;
         const int v = zeroWindow(*c.pos, eval + razorMargin[c.depth - 2] + c.beta, c.depth, nodes);
@@ -699,7 +689,7 @@ TEST_F(Search, DeltaPruningOfEnPassant) {
         bool pruned;
     } cases[] = {{1, 61, true}, {1, 60, false}, {0, 61, false}};
     for (const auto& c : cases) {
-        deltaPruning = c.deltaOn;
+        searchSettings.deltaPruning = c.deltaOn;
         PvLine pv;
         hashClear();
         const uint64_t before = nodeCount;
@@ -717,11 +707,11 @@ namespace {
 // stored score puts the singular search's beta 50 above the static score, where
 // neither the static null move nor the futile-node rule ends it at once.
 uint64_t pvNodesWithHashMove(const Position& pos, Move hashMove, int depth, int singularFrom) {
-    singularDepth = singularFrom;
+    searchSettings.singularDepth = singularFrom;
     hashClear();
     clearKillers();
     resetHistory();
-    hashStore(pos.key, 2, evaluate(pos) + singularMargin + 50, BOUND_EXACT, hashMove);
+    hashStore(pos.key, 2, evaluate(pos) + searchSettings.singularMargin + 50, BOUND_EXACT, hashMove);
     PvLine pv;
     const uint64_t before = nodeCount;
     searchPv(pos, -INFINITE, INFINITE, depth, 1, pv);

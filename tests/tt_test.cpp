@@ -332,10 +332,11 @@ TEST_F(HashTableTest, AgesWrapAndClearEmptiesTheTable) {
 // Search start with a table: emptied only while hashClearPending is set (which that
 // clears), then one generation on; without a table neither, and the flag stays set.
 TEST_F(HashTableTest, SearchStartClearsOnceThenAges) {
-    const Settings savedSettings = settings;
-    const int savedPending = hashClearPending;
-    pollInput = 0;
-    searchOutput = 0;
+    Restore<Settings> keepSettings{settings};
+    Restore<bool> keepPending{hashClearPending};
+    Restore<SearchControl> keepControl{control};
+    control.pollInput = false;
+    control.output = false;
     struct Case {
         int megabytes, pending;
         bool kept;
@@ -358,10 +359,6 @@ TEST_F(HashTableTest, SearchStartClearsOnceThenAges) {
         EXPECT_EQ(hashTable.age, c.age) << c.megabytes << c.pending;
         EXPECT_EQ(hashClearPending, c.pendingAfter) << c.megabytes << c.pending;
     }
-    settings = savedSettings;
-    hashClearPending = savedPending;
-    pollInput = 1;
-    searchOutput = 1;
 }
 
 TEST_F(HashTableTest, WithoutBucketsNothingIsFoundOrStored) {

@@ -84,21 +84,21 @@ TEST_F(Uci, WordsOfTheSameHashAreTheSameCommand) {
     EXPECT_EQ(err, "");
     EXPECT_EQ(run("isreaeX\n", &err), "readyok\n");
     EXPECT_EQ(err, "");
-    stopFlag = 0;
+    control.stop = false;
     EXPECT_EQ(run("stpO\n", &err), "");
     EXPECT_EQ(err, "");
-    EXPECT_EQ(stopFlag, 1);
-    stopFlag = 0;
+    EXPECT_EQ(control.stop, 1);
+    control.stop = false;
 }
 
 TEST_F(Uci, StopAndPonderhitSetTheFlags) {
-    stopFlag = 0;
-    ponderFlag = 1;
+    control.stop = false;
+    control.ponder = true;
     EXPECT_EQ(run("stop\n"), "");
-    EXPECT_EQ(stopFlag, 1);
+    EXPECT_EQ(control.stop, 1);
     EXPECT_EQ(run("ponderhit\n"), "");
-    EXPECT_EQ(ponderFlag, 0);
-    stopFlag = 0;
+    EXPECT_EQ(control.ponder, 0);
+    control.stop = false;
 }
 
 TEST_F(Uci, PositionRepliesWithTheFen) {

@@ -92,9 +92,9 @@ int main(int argc, char** argv) {
     hashTable = hashInit(HASH_MEGABYTES);
 
     // 3. The searches neither read input nor print their reports.
-    pollInput = 0;
-    searchOutput = 0;
-    ponderFlag = 0;
+    control.pollInput = false;
+    control.output = false;
+    control.ponder = false;
 
     // 4. Each position from the same fresh state.
     uint64_t total = 0;
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
             fprintf(stderr, "position %d refused (%s): %s\n", i + 1, reason, BENCH_POSITIONS[i]);
             return 1;
         }
-        hashClearPending = 1;
+        hashClearPending = true;
         clearEvalCache();
         clearPawnCache();
         nodeCount = 0;

@@ -36,9 +36,9 @@ GoParams parseGo(char** words, int n) {
         // A word that takes a value consumes the next word; the last word has value 0.
         const char* value = i + 1 < n ? words[i + 1] : nullptr;
         if (strcmp(w, "infinite") == 0) {
-            p.infinite = 1;
+            p.infinite = true;
         } else if (strcmp(w, "ponder") == 0) {
-            p.ponder = 1;
+            p.ponder = true;
         } else if (strcmp(w, "wtime") == 0) {
             p.wtime = clockSeconds(value);
             i++;
@@ -97,9 +97,9 @@ void chooseSearch(const GoParams& p, int side, int* iterationLimit, double* time
 }
 
 void goCommand(char** words, int n, Position& root) {
-    ponderFlag = 0;
+    control.ponder = false;
     const GoParams p = parseGo(words, n);
-    ponderFlag = p.ponder;
+    control.ponder = p.ponder;
     int iterationLimit;
     double timeGoal;
     chooseSearch(p, sideToMove(root), &iterationLimit, &timeGoal);

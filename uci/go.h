@@ -5,7 +5,8 @@
 
 struct GoParams {
     double wtime, btime, winc, binc, movetime;
-    int movestogo, depth, infinite, ponder;
+    int movestogo, depth;
+    bool infinite, ponder;
 };
 
 constexpr double LONG_GOAL = 31622400.0;  // 366 days

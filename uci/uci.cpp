@@ -278,10 +278,10 @@ static void runLine(const char* text, bool fresh) {
             uciRunHeld();
             break;
         case HASH_STOP:
-            stopFlag = 1;
+            control.stop = true;
             break;
         case HASH_PONDERHIT:
-            ponderFlag = 0;
+            control.ponder = false;
             break;
         case HASH_QUIT:
             fflush(stdout);
