@@ -193,8 +193,8 @@ TEST_F(Checkpoint, HardLimitOfTheGoWords) {
     hashTable = HashTable{0, 0, 0, nullptr};
     settings.hashMegabytes = 0;
     control.output = false;
-    gameStack[0] = positionFromFen(START_FEN);
-    gameTop = 0;
+    game.stack[0] = positionFromFen(START_FEN);
+    game.top = 0;
     const struct {
         const char* line;
         double hardLimit;
@@ -206,7 +206,7 @@ TEST_F(Checkpoint, HardLimitOfTheGoWords) {
     };
     for (const auto& c : cases) {
         Words w(c.line);
-        goCommand(w.list, w.n, gameStack[gameTop]);
+        goCommand(w.list, w.n, game.stack[game.top]);
         EXPECT_NEAR(control.hardDeadline - control.start, c.hardLimit, 1e-6) << c.line;
     }
 }
@@ -238,8 +238,8 @@ protected:
         ASSERT_GE(savedInput, 0);
         ASSERT_EQ(dup2(pipeEnds[0], 0), 0);
         fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
-        savedEnded = inputEnded;
-        inputEnded = 0;
+        savedEnded = game.inputEnded;
+        game.inputEnded = false;
         ASSERT_NE(hashTable.buckets, nullptr);
         control.pollInput = true;
         control.output = true;
@@ -249,7 +249,7 @@ protected:
         close(savedInput);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
-        inputEnded = savedEnded;
+        game.inputEnded = savedEnded;
     }
     // Standard output of the search of root stopped at the poll of checkpoint call `calls`.
     std::string ponderUntilStop(Position& root, uint32_t calls) {
@@ -266,7 +266,8 @@ protected:
     int pipeEnds[2] = {-1, -1};
     PrivateTable table{4};
     Restore<SearchControl> keepControl{control};
-    int savedInput = -1, savedEnded = 0;
+    int savedInput = -1;
+    bool savedEnded = false;
 };
 
 // A stop can end an iteration after the root search has reported a new best

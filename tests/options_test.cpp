@@ -26,7 +26,7 @@ protected:
         savedMegabytes = settings.hashMegabytes;
         savedTable = hashTable.buckets != nullptr;
         savedPonder = ponderOption;
-        searchActive = 0;
+        game.searchActive = false;
         logPath = makeTempDir("options_test") + "/engine.log";
         openLog(logPath.c_str());
     }

@@ -7,12 +7,19 @@
 #include "board/types.h"
 
 constexpr int GAME_STACK_SIZE = 1024;
-extern Position gameStack[GAME_STACK_SIZE];
-extern int gameTop;
-extern int positionReady;
-extern int inputEnded;       // standard input has reached its end
-extern int gamePositionSet;  // gameStack[0] holds a position (set by position or the first isready)
-extern int searchActive;     // a go command is being carried out
+// The game line and the state of the command loop.
+struct GameLine {
+    Position stack[GAME_STACK_SIZE];
+    int top;            // index of the current position
+    bool ready;         // the first isready or position command has been seen
+    bool positionSet;   // stack[0] holds a position (set by position or the first isready)
+    bool inputEnded;    // standard input has reached its end
+    bool searchActive;  // a go command is being carried out
+};
+extern GameLine game;
+
+// Back to the state of a new process: no position, input open, no search.
+void resetGameLine();
 
 // Engine name of this build: Vesk64 or Vesk32.
 extern const char* const ENGINE_NAME;
