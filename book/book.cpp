@@ -62,7 +62,7 @@ int searchBook(const Book& book, const Position& pos, PvLine& line, BookPath& pa
 
     // 2. Legal moves in generator order into searched book positions off the line
     MoveGen g;
-    initMoveGen(g, pos, 0, 0, 0, 0);
+    initMoveGen(g, pos, GEN_ALL, 0, 0, 0);
     Position child;
     PvLine childLine;
     for (Move m = nextMove(g); m != 0; m = nextMove(g)) {
@@ -189,7 +189,7 @@ int bookReport(const char* name) {
     static ReportLine lines[MAX_MOVES];
     int n = 0;
     MoveGen g;
-    initMoveGen(g, root, 0, 0, 0, 0);
+    initMoveGen(g, root, GEN_ALL, 0, 0, 0);
     Position child;
     PvLine childLine, line;
     BookPath path;

@@ -72,7 +72,7 @@ void seedKpk() {
     }
 }
 
-// One pass of step 4 over the whole table; returns true when some bit changed.
+// One pass of the win propagation over the whole table; returns true when some bit changed.
 bool passKpk() {
     bool changed = false;
     // Attacker to move: a win when some king step or pawn step reaches a win.

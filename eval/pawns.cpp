@@ -56,7 +56,7 @@ inline int findKing(const Position& pos, int k) {
     return b ? nextBit(b) : (k == white ? E1 : E8);
 }
 
-// Adds the structure terms of colour K (steps 4.1-4.7) to acc and fills K's passers list.
+// Adds the structure terms of colour K to acc and fills K's passers list.
 template <int K>
 inline void scorePawnsOf(const Position& pos, const int kingSq[2], PawnEntry& e, PackedScore acc[2]) {
     constexpr int O = K ^ 1;

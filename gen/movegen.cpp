@@ -127,7 +127,7 @@ int genCaptures(const Position& pos, Move* out) {
     // 4. Queens and bishops on the diagonals, 5. queens and rooks on files and ranks
     n = addPieceMoves(out, n, own[queen] | own[bishop], nullptr, occ, enemy, 0, 1);
     n = addPieceMoves(out, n, own[queen] | own[rook], nullptr, occ, enemy, 2, 3);
-    // 6. King
+    // 5. King
     return addPieceMoves(out, n, own[king], kingAttacks, occ, enemy, 0, 0);
 }
 

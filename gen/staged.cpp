@@ -97,7 +97,7 @@ static void generateQuiet(MoveGen* g) {
     sortMoves(g->list, start, g->end);
 }
 
-void initMoveGen(MoveGen& g, const Position& pos, int mode, Move hashMove, Move firstKiller,
+void initMoveGen(MoveGen& g, const Position& pos, GenMode mode, Move hashMove, Move firstKiller,
                  Move secondKiller) {
     g.pos = &pos;
     g.mode = mode & 3;

@@ -29,18 +29,18 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
     // counts against the goal instead of coming on top of it.
     control.start = readClock(settings.cpu);
 
-    // 1-3. Flags, killers, and the history counters when the table is to be cleared.
+    // 1. Flags, killers, and the history counters when the table is to be cleared.
     control.softStop = false;
     control.stop = false;
     control.infinite = iterationLimit == INFINITE_ITERATIONS;
     clearKillers();
     if (hashClearPending) resetHistory();
 
-    // 4. The root's material and phase from its pieces.
+    // 2. The root's material and phase from its pieces.
     root.psq = fullPsq(root);
     root.phase = fullPhase(root);
 
-    // 5. Table: cleared once, then a new generation for every search.
+    // 3. Table: cleared once, then a new generation for every search.
     if (settings.hashMegabytes != 0 && hashTable.buckets) {
         if (hashClearPending) {
             hashClear();
@@ -49,61 +49,61 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
         hashNewSearch();
     }
 
-    // 6. Deadlines.
+    // 4. Deadlines.
     control.hardDeadline = control.start + 4.0 * timeGoal;
     const double easyLimit = control.start + 0.064 * timeGoal;
     const double stableLimit = control.start + 0.65 * timeGoal;
     const double unstableLimit = control.start + 2.5 * timeGoal;
 
-    // 7. Board and table header in the log.
+    // 5. Board and table header in the log.
     printBoard(root);
     logPrintf("DEPTH      TIME         NODES      KNPS    SCORE   PRINCIPAL VARIATION\n");
     logPrintf(
         "-----  --------  ------------  --------  -------   "
         "-------------------------------------------------\n");
 
-    // 8-19. Iterations 1, 2, ... with root depths 3, 5, ...
+    // 6. Iterations 1, 2, ... with root depths 3, 5, ...
     resetReport();
     int score = 0;
     PvLine line;
     line.m[0] = 0;
     char text[LINE_TEXT_SIZE];
     for (int k = 1, depth = 3;; k++, depth += 2) {
-        // 9-11. One iteration; an interrupted one is not reported.
+        // 7. One iteration; an interrupted one is not reported.
         score = searchRoot(root, depth, -INFINITE, INFINITE, line);
         if (line.m[0] != easyMove) easyMove = 0;
         if (control.stop) break;
 
-        // 12. Elapsed time; a clock running backwards counts as 0.
+        // 8. Elapsed time; a clock running backwards counts as 0.
         double e = readClock(settings.cpu) - control.start;
         if (e < 0) e = 0;
 
-        // 13-16. Line, ponder move, log row and info line.
+        // 9. Line, ponder move, log row and info line.
         lineToText(line, text);
         notePonderMove(line);
         reportIteration(k, e, score, text);
 
-        // 17. Soft stop: an easy move, a stable best move, or an unstable one past its limit.
+        // 10. Soft stop: an easy move, a stable best move, or an unstable one past its limit.
         const double now = readClock(settings.cpu);
         if (!control.softStop &&
             ((k > 6 && easyMove != 0 && now >= easyLimit) || (now > stableLimit && bestChanges == 1) ||
              (now > unstableLimit && bestChanges > 1)))
             control.softStop = true;
 
-        // 18. Stop on the soft limit (not while pondering), on a mate, or without a legal move.
+        // 11. Stop on the soft limit (not while pondering), on a mate, or without a legal move.
         if (control.softStop && !control.ponder) break;
         if (score >= MATE_BAND || score <= -MATE_BAND) break;
         if (line.m[0] == 0) break;
 
-        // 19. Iteration limit.
+        // 12. Iteration limit.
         if (k >= iterationLimit) break;
     }
 
-    // 20. Total time.
+    // 13. Total time.
     double total = readClock(settings.cpu) - control.start;
     logPrintf("Total move time %8.1f\n", total > 0 ? total : 0.0);
 
-    // 21. Hold the answer while pondering or in infinite mode; with input at its end
+    // 14. Hold the answer while pondering or in infinite mode; with input at its end
     // neither stop nor ponderhit can come, so that counts as stop.
     if (control.ponder || iterationLimit == INFINITE_ITERATIONS) {
         for (;;) {
@@ -113,7 +113,7 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
         }
     }
 
-    // 22. Pawn cache statistics.
+    // 15. Pawn cache statistics.
     if (logFile) {
         const double rate = pawnProbes ? 100.0 * double(pawnHits) / double(pawnProbes) : 0.0;
         logPrintf("\nEtable statistics: %12" PRIu64 " hits  %12" PRIu64 " probes   Rate = %8.3f percent\n",
@@ -130,7 +130,7 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
             strcpy(bestMoveText, "ZZZZ");
     }
 
-    // 23. The answer.
+    // 16. The answer.
     printBestMove();
     return score;
 }

@@ -21,7 +21,7 @@ constexpr int ROOT_SCRATCH = 255;
 static void buildRootMoves(const Position& pos) {
     MoveGen g;
     Position child;
-    initMoveGen(g, pos, 0, 0, 0, 0);
+    initMoveGen(g, pos, GEN_ALL, 0, 0, 0);
     rootCount = 0;
     for (Move m; (m = nextMove(g)) != 0;) {
         if (!makeLegal(pos, child, m)) continue;
@@ -34,7 +34,7 @@ Move firstLegalMove(const Position& pos) {
     const uint64_t nodes = nodeCount;
     MoveGen g;
     Position child;
-    initMoveGen(g, pos, 0, 0, 0, 0);
+    initMoveGen(g, pos, GEN_ALL, 0, 0, 0);
     Move found = 0;
     for (Move m; found == 0 && (m = nextMove(g)) != 0;) {
         if (makeLegal(pos, child, m)) found = m;
@@ -82,14 +82,14 @@ int searchRoot(Position& pos, int depth, int alpha, int beta, PvLine& pv) {
     // 2. The move list, once per search.
     if (iteration == 1) buildRootMoves(pos);
 
-    // 3-4. Every root move in list order.
+    // 3. Every root move in list order.
     int best = -INFINITE, searched = 0;
     if (control.stop) return 0;
     Position child;
     PvLine line;
     line.m[0] = 0;
     for (int s = 0; s < rootCount; s++) {
-        // 4.1 Make.
+        // 4. Make.
         const Move m = rootMoves[s].move;
         make(pos, child, m);
         child.reduced = 0;
@@ -98,11 +98,11 @@ int searchRoot(Position& pos, int depth, int alpha, int beta, PvLine& pv) {
 
         int v;
         if (isRepetition(child)) {
-            // 4.2 A repetition is a draw.
+            // 5. A repetition is a draw.
             v = 0;
             line.m[0] = 0;
         } else {
-            // 4.3 Extension: a check costs nothing; pawn moves to the seventh rank or a passed square.
+            // 6. Extension: a check costs nothing; pawn moves to the seventh rank or a passed square.
             const int to = moveTo(m);
             const int checking = child.inCheck;
             int extension;
@@ -115,7 +115,7 @@ int searchRoot(Position& pos, int depth, int alpha, int beta, PvLine& pv) {
                 extension = checking ? 2 : 0;
             }
 
-            // 4.4 Full windows for every move at iteration 1; later the first move only.
+            // 7. Full windows for every move at iteration 1; later the first move only.
             const int d = depth + extension - 2;
             if (iteration == 1) {
                 v = -searchPv(child, -INFINITE, INFINITE, d, 1, line);
@@ -130,7 +130,7 @@ int searchRoot(Position& pos, int depth, int alpha, int beta, PvLine& pv) {
             if (control.stop) return 0;
         }
 
-        // 4.5 A new best move, reported from iteration 5 on.
+        // 8. A new best move, reported from iteration 5 on.
         if (v > best) {
             copyLine(pv, m, line);
             bestChanges++;
@@ -146,13 +146,13 @@ int searchRoot(Position& pos, int depth, int alpha, int beta, PvLine& pv) {
     }
     if (control.stop) return 0;
 
-    // 6-7. Ordering for the next iteration.
+    // 9. Ordering for the next iteration.
     if (iteration == 1)
         sortRootMoves();
     else if (searched > 0)
         moveBestToFront(pv);
 
-    // 8. No legal move: mated or stalemate.
+    // 10. No legal move: mated or stalemate.
     if (searched == 0) return kingAttacked(pos, side) ? matedIn(0) : 0;
     return best;
 }

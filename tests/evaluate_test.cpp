@@ -167,7 +167,7 @@ const PieceTermCase pieceTermCases[] = {
     {"knight out of reach", "4k3/8/8/8/8/8/PPPPP3/N3K3 w - - 0 1", P_KSAREA, 0},
 };
 
-TEST_F(EvalTerm, PieceTermsCountAsDescribed) {
+TEST_F(EvalTerm, PieceTermsCountPerPiece) {
     for (const PieceTermCase& c : pieceTermCases) {
         setOnly(c.param, c.param == P_KSAREA ? pack(100, 100) : pack(1000, 1000));
         EXPECT_EQ(freshEvaluate(positionFromFen(c.fen)), c.expected) << c.what;

@@ -109,7 +109,7 @@ TEST(GoCommand, WordsAndValues) {
     EXPECT_EQ(q.depth, 4);
 }
 
-// Rows of the search table in the log; the first is the worked example of
+// Rows of the search table in the log; the first is
 // 1,500,000 nodes in 2.0 seconds with score 35: 746.3 thousand nodes per
 // second (1500 / 2.01) and 0.35 pawns.
 TEST(SearchLog, TableRows) {

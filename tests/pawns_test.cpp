@@ -84,7 +84,7 @@ const TermCase termCases[] = {
     {"king on rank 2", "4k3/8/8/8/8/5PPP/6K1/8 w - - 0 1", P_LUFTP, 0},
 };
 
-TEST_F(PawnTerm, EachTermCountsAsDescribed) {
+TEST_F(PawnTerm, EachTermCountsPerPawn) {
     for (const TermCase& c : termCases) {
         isolate(c.param);
         Position pos = positionFromFen(c.fen);

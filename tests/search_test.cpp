@@ -312,7 +312,7 @@ const char* const LOST_WITH_KNIGHT = "7k/8/8/q7/r7/8/8/6NK w - - 0 1";
 int bestChildEvaluation(const Position& pos, Move& bestMove) {
     MoveGen g;
     Position child;
-    initMoveGen(g, pos, pos.inCheck ? 3 : 0, 0, 0, 0);
+    initMoveGen(g, pos, pos.inCheck ? GEN_EVASIONS : GEN_ALL, 0, 0, 0);
     int best = -INFINITE;
     bestMove = 0;
     for (Move m; (m = nextMove(g)) != 0;) {
@@ -380,7 +380,7 @@ TEST_F(Search, RepetitionTwoPliesBackScoresZeroInBothSearches) {
 }
 
 // The position set up by position, and a position reached by a null move, end
-// the walk and are not themselves compared (DECISIONS 7).
+// the walk and are not themselves compared.
 TEST_F(Search, RepetitionWalkStopsAtTheSetUpPositionAndAtNullMoves) {
     PvLine pv;
     // Set up after g1f3: the node's g1f3 gives the set-up position again.

@@ -53,7 +53,7 @@ Move moveOf(const Position& pos, const std::string& t) {
 // Every move the generator hands out, in order.
 std::vector<Move> drain(const Position& pos, int mode, Move hash = 0, Move k1 = 0, Move k2 = 0) {
     MoveGen g;
-    initMoveGen(g, pos, mode, hash, k1, k2);
+    initMoveGen(g, pos, GenMode(mode), hash, k1, k2);
     std::vector<Move> out;
     while (Move m = nextMove(g)) {
         out.push_back(m);
