@@ -11,7 +11,7 @@
 #include "eval/tables.h"
 
 PawnEntry pawnCache[PAWN_CACHE_SIZE];
-uint64_t pawnProbes, pawnHits;
+PawnCacheStats pawnStats;
 
 namespace {
 
@@ -148,10 +148,10 @@ inline bool kingBoxedIn(const Position& pos, int kingSq) {
 // Scores the pawns and kings of pos, from the cache when the pawnKey is stored there.
 const PawnEntry& evalPawns(const Position& pos) {
     // 1. Probe.
-    pawnProbes++;
+    pawnStats.probes++;
     PawnEntry& e = pawnCache[pos.pawnKey & (PAWN_CACHE_SIZE - 1)];
     if (e.key == pos.pawnKey) {
-        pawnHits++;
+        pawnStats.hits++;
         return e;
     }
 

@@ -13,7 +13,11 @@ static_assert(sizeof(PawnEntry) == 32, "pawn cache entry is 32 bytes");
 
 constexpr int PAWN_CACHE_SIZE = 1 << 17;
 extern PawnEntry pawnCache[PAWN_CACHE_SIZE];
-extern uint64_t pawnProbes, pawnHits;
+// Pawn cache use, for the statistics line of the log.
+struct PawnCacheStats {
+    uint64_t probes, hits;
+};
+extern PawnCacheStats pawnStats;
 
 // Pawn score of pos and the cache entry holding it (valid until the next call).
 const PawnEntry& evalPawns(const Position& pos);

@@ -71,7 +71,7 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
     for (int k = 1, depth = 3;; k++, depth += 2) {
         // 7. One iteration; an interrupted one is not reported.
         score = searchRoot(root, depth, -INFINITE, INFINITE, line);
-        if (line.m[0] != easyMove) easyMove = 0;
+        if (line.m[0] != rootList.easyMove) rootList.easyMove = 0;
         if (control.stop) break;
 
         // 8. Elapsed time; a clock running backwards counts as 0.
@@ -85,9 +85,9 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
 
         // 10. Soft stop: an easy move, a stable best move, or an unstable one past its limit.
         const double now = readClock(settings.cpu);
-        if (!control.softStop &&
-            ((k > 6 && easyMove != 0 && now >= easyLimit) || (now > stableLimit && bestChanges == 1) ||
-             (now > unstableLimit && bestChanges > 1)))
+        if (!control.softStop && ((k > 6 && rootList.easyMove != 0 && now >= easyLimit) ||
+                                  (now > stableLimit && rootList.bestChanges == 1) ||
+                                  (now > unstableLimit && rootList.bestChanges > 1)))
             control.softStop = true;
 
         // 11. Stop on the soft limit (not while pondering), on a mate, or without a legal move.
@@ -115,9 +115,10 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
 
     // 15. Pawn cache statistics.
     if (logFile) {
-        const double rate = pawnProbes ? 100.0 * double(pawnHits) / double(pawnProbes) : 0.0;
+        const double rate =
+            pawnStats.probes ? 100.0 * double(pawnStats.hits) / double(pawnStats.probes) : 0.0;
         logPrintf("\nEtable statistics: %12" PRIu64 " hits  %12" PRIu64 " probes   Rate = %8.3f percent\n",
-                  pawnHits, pawnProbes, rate);
+                  pawnStats.hits, pawnStats.probes, rate);
     }
 
     // A search stopped before its first line holds the move of an earlier

@@ -9,10 +9,7 @@
 #include "search/control.h"
 #include "search/report.h"
 
-RootMove rootMoves[256];
-int rootCount;
-Move easyMove;
-int bestChanges;
+RootList rootList;
 
 // Slots 0..254 hold moves; the last slot is scratch while an entry moves.
 constexpr int ROOT_SCRATCH = 255;
@@ -22,10 +19,10 @@ static void buildRootMoves(const Position& pos) {
     MoveGen g;
     Position child;
     initMoveGen(g, pos, GEN_ALL, 0, 0, 0);
-    rootCount = 0;
+    rootList.count = 0;
     for (Move m; (m = nextMove(g)) != 0;) {
         if (!makeLegal(pos, child, m)) continue;
-        if (rootCount < ROOT_SCRATCH) rootMoves[rootCount++] = RootMove{m, 0};
+        if (rootList.count < ROOT_SCRATCH) rootList.moves[rootList.count++] = RootMove{m, 0};
     }
     nodeCount = 0;
 }
@@ -45,35 +42,35 @@ Move firstLegalMove(const Position& pos) {
 
 // Orders the list by the first iteration's scores and picks the easy move.
 static void sortRootMoves() {
-    for (int i = 0; i < rootCount - 1; i++)
-        for (int j = i + 1; j < rootCount; j++)
-            if (rootMoves[j].score > rootMoves[i].score) {
-                rootMoves[ROOT_SCRATCH] = rootMoves[i];
-                rootMoves[i] = rootMoves[j];
-                rootMoves[j] = rootMoves[ROOT_SCRATCH];
+    for (int i = 0; i < rootList.count - 1; i++)
+        for (int j = i + 1; j < rootList.count; j++)
+            if (rootList.moves[j].score > rootList.moves[i].score) {
+                rootList.moves[ROOT_SCRATCH] = rootList.moves[i];
+                rootList.moves[i] = rootList.moves[j];
+                rootList.moves[j] = rootList.moves[ROOT_SCRATCH];
             }
     // A forced move is the easy move; otherwise the first must stand out by more than 150.
-    if (rootCount == 1)
-        easyMove = rootMoves[0].move;
-    else if (rootCount >= 2 && rootMoves[0].score > rootMoves[1].score + 150)
-        easyMove = rootMoves[0].move;
+    if (rootList.count == 1)
+        rootList.easyMove = rootList.moves[0].move;
+    else if (rootList.count >= 2 && rootList.moves[0].score > rootList.moves[1].score + 150)
+        rootList.easyMove = rootList.moves[0].move;
     else
-        easyMove = 0;
+        rootList.easyMove = 0;
 }
 
 // Moves the entry of the line's first move to the front, the others keeping their order.
 static void moveBestToFront(const PvLine& pv) {
     int s = 0;
-    while (s < rootCount - 1 && rootMoves[s].move != pv.m[0]) s++;
-    if (rootMoves[s].move != pv.m[0]) assertFailed("lst[s].mv == pv[0]", "search", __LINE__, __func__);
-    rootMoves[ROOT_SCRATCH] = rootMoves[s];
-    for (int i = s; i > 0; i--) rootMoves[i] = rootMoves[i - 1];
-    rootMoves[0] = rootMoves[ROOT_SCRATCH];
+    while (s < rootList.count - 1 && rootList.moves[s].move != pv.m[0]) s++;
+    if (rootList.moves[s].move != pv.m[0]) assertFailed("lst[s].mv == pv[0]", "search", __LINE__, __func__);
+    rootList.moves[ROOT_SCRATCH] = rootList.moves[s];
+    for (int i = s; i > 0; i--) rootList.moves[i] = rootList.moves[i - 1];
+    rootList.moves[0] = rootList.moves[ROOT_SCRATCH];
 }
 
 int searchRoot(Position& pos, int depth, int alpha, int beta, PvLine& pv) {
     // 1. Input poll.
-    bestChanges = 0;
+    rootList.bestChanges = 0;
     if (checkpoint()) return 0;
     pv.m[0] = 0;
     const int iteration = depth / 2;
@@ -88,9 +85,9 @@ int searchRoot(Position& pos, int depth, int alpha, int beta, PvLine& pv) {
     Position child;
     PvLine line;
     line.m[0] = 0;
-    for (int s = 0; s < rootCount; s++) {
+    for (int s = 0; s < rootList.count; s++) {
         // 4. Make.
-        const Move m = rootMoves[s].move;
+        const Move m = rootList.moves[s].move;
         make(pos, child, m);
         child.reduced = 0;
         child.inCheck = kingAttacked(child, opp);
@@ -120,7 +117,7 @@ int searchRoot(Position& pos, int depth, int alpha, int beta, PvLine& pv) {
             if (iteration == 1) {
                 v = -searchPv(child, -INFINITE, INFINITE, d, 1, line);
                 if (control.stop) return 0;
-                rootMoves[s].score = v;
+                rootList.moves[s].score = v;
             } else if (searched == 1) {
                 v = -searchPv(child, -beta, -alpha, d, 1, line);
             } else {
@@ -133,7 +130,7 @@ int searchRoot(Position& pos, int depth, int alpha, int beta, PvLine& pv) {
         // 8. A new best move, reported from iteration 5 on.
         if (v > best) {
             copyLine(pv, m, line);
-            bestChanges++;
+            rootList.bestChanges++;
             if (iteration > 4) reportNewBest(iteration, v, pv);
             if (v >= beta) {
                 best = v;

@@ -490,13 +490,13 @@ TEST(Evaluate, PawnProbesFollowTheOrderOfTheSteps) {
     for (const char* fen : {START_FEN, "4k3/8/4K3/4P3/8/8/8/8 w - - 0 1"}) {
         Position pos = positionFromFen(fen);
         bool kpk = std::string(fen) != START_FEN;
-        uint64_t probes = pawnProbes, hits = pawnHits;
+        uint64_t probes = pawnStats.probes, hits = pawnStats.hits;
         evaluate(pos);
-        EXPECT_EQ(pawnProbes, probes + 1) << fen;
-        EXPECT_EQ(pawnHits, hits) << fen;
+        EXPECT_EQ(pawnStats.probes, probes + 1) << fen;
+        EXPECT_EQ(pawnStats.hits, hits) << fen;
         evaluate(pos);
-        EXPECT_EQ(pawnProbes, probes + (kpk ? 2 : 1)) << fen;
-        EXPECT_EQ(pawnHits, hits + (kpk ? 1 : 0)) << fen;
+        EXPECT_EQ(pawnStats.probes, probes + (kpk ? 2 : 1)) << fen;
+        EXPECT_EQ(pawnStats.hits, hits + (kpk ? 1 : 0)) << fen;
     }
 }
 

@@ -365,20 +365,20 @@ TEST_F(RootSearch, FailHighEndsTheIterationWithItsScore) {
     Position root = positionFromFen(START_FEN);
 
     firstIteration(root);
-    const Move first = rootMoves[0].move;
+    const Move first = rootList.moves[0].move;
     const uint64_t afterFirst = nodeCount;
     PvLine pv;
     const int v = searchRoot(root, 5, -INFINITE, BETA, pv);
     const uint64_t failHighNodes = nodeCount - afterFirst;
     EXPECT_GE(v, BETA);
     EXPECT_EQ(pv.m[0], first);
-    EXPECT_EQ(bestChanges, 1);
-    EXPECT_EQ(rootMoves[0].move, first);
+    EXPECT_EQ(rootList.bestChanges, 1);
+    EXPECT_EQ(rootList.moves[0].move, first);
 
     // The same state, and only the first move searched with the iteration's window.
     firstIteration(root);
     ASSERT_EQ(nodeCount, afterFirst);
-    ASSERT_EQ(rootMoves[0].move, first);
+    ASSERT_EQ(rootList.moves[0].move, first);
     Position child;
     make(root, child, first);
     child.reduced = 0;

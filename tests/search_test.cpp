@@ -270,25 +270,26 @@ TEST_F(Search, MatesAndPositionsWithoutMoves) {
 TEST_F(Search, RootListOrderAndEasyMove) {
     Position root = positionFromFen("r1bqkbnr/pppp1ppp/2n5/4p3/3PP3/8/PPP2PPP/RNBQKBNR w KQkq - 1 3");
     searchIterations(root, 1);
-    ASSERT_GT(rootCount, 20);
-    for (int i = 0; i + 1 < rootCount; i++) EXPECT_GE(rootMoves[i].score, rootMoves[i + 1].score) << i;
+    ASSERT_GT(rootList.count, 20);
+    for (int i = 0; i + 1 < rootList.count; i++)
+        EXPECT_GE(rootList.moves[i].score, rootList.moves[i + 1].score) << i;
 
     searchIterations(root, 5);
     char text[8];
-    moveToText(rootMoves[0].move, text);
+    moveToText(rootList.moves[0].move, text);
     EXPECT_STREQ(text, bestMoveText);
 
     // A forced move is the easy move; a queen won outright stands out by more than 150.
     Position forced = positionFromFen("k7/8/8/8/8/8/1r6/K7 w - - 0 1");
     searchIterations(forced, 1);
-    EXPECT_EQ(rootCount, 1);
-    EXPECT_EQ(easyMove, makeMove(A1, B2));
+    EXPECT_EQ(rootList.count, 1);
+    EXPECT_EQ(rootList.easyMove, makeMove(A1, B2));
     Position winning = positionFromFen("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
     searchIterations(winning, 1);
-    EXPECT_EQ(easyMove, makeMove(E4, D5));
+    EXPECT_EQ(rootList.easyMove, makeMove(E4, D5));
     Position start = positionFromFen(START_FEN);
     searchIterations(start, 1);
-    EXPECT_EQ(easyMove, 0);
+    EXPECT_EQ(rootList.easyMove, 0);
 }
 
 // The same search from the same state visits the same nodes and answers alike.
