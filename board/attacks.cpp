@@ -1,7 +1,9 @@
-// Builds the attack, line and sliding tables at start-up.
+// Builds the attack, line and sliding tables at start-up; the attack tests of a position.
 #include "board/attacks.h"
 
 #include <cstdlib>
+
+#include "board/bits.h"
 
 Bitboard kingAttacks[64];
 Bitboard knightAttacks[64];
@@ -151,3 +153,54 @@ void initAttacks() {
         fileWindow[s] = 0x0101010101010101ULL * ((0x7ULL << (c - 1)) & 0xff);
     }
 }
+
+// Tests knights, pawns, diagonal sliders, straight sliders, then the king.
+int kingAttacked(const Position& pos, int k) {
+    const Bitboard kingBit = pos.pieces[k][king];
+    if (!kingBit) return 0;
+    const int o = k ^ 1;
+    const int s = nextBit(kingBit);
+    const Bitboard occ = occupancy(pos);
+
+    // 1. Knights
+    if (knightAttacks[s] & pos.pieces[o][knight]) return 1;
+
+    // 2. Pawns
+    if (pawnAttacks(kingBit, k) & pos.pieces[o][pawn]) return 1;
+
+    // 3. Queens and bishops on the king's diagonals
+    for (Bitboard b = (pos.pieces[o][queen] | pos.pieces[o][bishop]) & bishopLines[s]; b; b = clearLow(b))
+        if (!(between[nextBit(b)][s] & occ)) return 1;
+
+    // 4. Queens and rooks on the king's file and rank
+    for (Bitboard b = (pos.pieces[o][queen] | pos.pieces[o][rook]) & rookLines[s]; b; b = clearLow(b))
+        if (!(between[nextBit(b)][s] & occ)) return 1;
+
+    // 5. The enemy king
+    return (kingAttacks[s] & pos.pieces[o][king]) ? 1 : 0;
+}
+
+// Union of the squares colour k's pieces attack (blockers of either colour included).
+Bitboard attacksOf(const Position& pos, int k) {
+    const Bitboard own = pos.pieces[k][0];
+    const Bitboard occ = occupancy(pos);
+    const Bitboard p = pos.pieces[k][pawn];
+
+    // 1. Pawns
+    Bitboard a = pawnAttacks(p, k);
+
+    // 2. Knights
+    for (Bitboard b = pos.pieces[k][knight]; b; b = clearLow(b)) a |= knightAttacks[nextBit(b)] & ~own;
+
+    // 3. Sliders
+    for (Bitboard b = pos.pieces[k][queen] | pos.pieces[k][bishop]; b; b = clearLow(b))
+        a |= bishopAttacks(nextBit(b), occ);
+    for (Bitboard b = pos.pieces[k][queen] | pos.pieces[k][rook]; b; b = clearLow(b))
+        a |= rookAttacks(nextBit(b), occ);
+
+    // 4. King
+    for (Bitboard b = pos.pieces[k][king]; b; b = clearLow(b)) a |= kingAttacks[nextBit(b)] & ~own;
+    return a;
+}
+
+int sideInCheck(const Position& pos, int k) { return (pos.pieces[k][king] & attacksOf(pos, k ^ 1)) ? 1 : 0; }

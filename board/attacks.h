@@ -38,3 +38,12 @@ inline Bitboard rookAttacks(int s, Bitboard occ) { return lineAttack(2, s, occ) 
 
 // Builds every table above (the constant ones included). Idempotent.
 void initAttacks();
+
+// 1 when the king of colour k is attacked by colour k ^ 1.
+int kingAttacked(const Position& pos, int k);
+
+// Squares attacked by colour k.
+Bitboard attacksOf(const Position& pos, int k);
+
+// 1 when k's king square is in attacksOf(pos, k ^ 1).
+int sideInCheck(const Position& pos, int k);

@@ -46,3 +46,9 @@ inline int popCount(Bitboard b) {
 
 // Clears the lowest set bit.
 inline Bitboard clearLow(Bitboard b) { return b & (b - 1); }
+
+// Squares attacked by pawns of colour k standing on the squares of b.
+inline Bitboard pawnAttacks(Bitboard b, int k) {
+    return k == white ? ((b << 7) & NOT_H_FILE) | ((b << 9) & NOT_A_FILE)
+                      : ((b >> 7) & NOT_A_FILE) | ((b >> 9) & NOT_H_FILE);
+}

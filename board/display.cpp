@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/log.h"
 #include "board/fen.h"
-#include "shell/log.h"
 
 // Header with side, check, the last two moves and castling rights, then the
 // board from a8 to h1.
@@ -40,8 +40,7 @@ void printBoard(const Position& pos) {
         if ((v & 7) == 0) fputc('\n', logFile);
         char c = '-';
         for (int k = 0; k < 2 && c == '-'; ++k)
-            for (int ty = pawn; ty <= king && c == '-'; ++ty)
-                if (pos.pieces[k][ty] & bit(s)) c = symbols[k][ty];
+            if (const int ty = typeAt(pos, k, s)) c = symbols[k][ty];
         fprintf(logFile, " %c", c);
     }
 

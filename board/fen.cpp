@@ -1,14 +1,13 @@
-// FEN set-up and output, coordinate move notation, and playing a move given as text.
+// FEN set-up and output, coordinate move notation.
 #include "board/fen.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "board/attacks.h"
 #include "board/bits.h"
 #include "board/keys.h"
-#include "gen/make.h"
-#include "gen/movegen.h"
 
 const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -31,16 +30,12 @@ int pieceOfLetter(char c, int& colour) {
 // Colour and type of the piece on s; false when the square is empty.
 bool pieceAt(const Position& pos, int s, int& colour, int& type) {
     for (int k = 0; k < 2; ++k)
-        for (int t = pawn; t <= king; ++t)
-            if (pos.pieces[k][t] & bit(s)) {
-                colour = k;
-                type = t;
-                return true;
-            }
+        if ((type = typeAt(pos, k, s)) != noPiece) {
+            colour = k;
+            return true;
+        }
     return false;
 }
-
-char lowerChar(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -181,46 +176,4 @@ void moveToText(Move m, char* out) {
     out[3] = char('1' + rankOf(to));
     out[4] = kind >= promoteQueen ? "----qnrb"[kind] : 0;
     out[5] = 0;
-}
-
-// Finds text among the full move list of pos and plays it into next.
-int playMoveText(const Position& pos, Position& next, const char* text) {
-    if (!text) return 0;
-    // Room for any placement a FEN can set up: at most 27 targets for each of
-    // n own pieces and 64 - n squares not own, so never 1024 moves.
-    Move moves[MAX_MOVES * 4];
-    const int n = genAllMoves(pos, moves);
-    for (int i = 0; i < n; ++i) {
-        char mt[8] = {};
-        moveToText(moves[i], mt);
-        int j = 0;
-        while (mt[j] && lowerChar(text[j]) == mt[j]) ++j;
-        if (mt[j] || text[j]) continue;
-        make(pos, next, moves[i]);
-        next.inCheck = sideInCheck(next, next.ctm & 1);
-        return 1;
-    }
-    return 0;
-}
-
-// Reason a search must not start from pos, or "" when it is safe.
-const char* unsafePositionReason(const Position& pos) {
-    static const char* const noKing[2] = {"white has no king", "black has no king"};
-    static const char* const twoKings[2] = {"white has more than one king", "black has more than one king"};
-    static const char* const tooMuch[2] = {"white has more material than a game can reach",
-                                           "black has more material than a game can reach"};
-    for (int k = 0; k < 2; ++k) {
-        const Bitboard* p = pos.pieces[k];
-        if (!p[king]) return noKing[k];
-        if (popCount(p[king]) > 1) return twoKings[k];
-        // Every piece beyond the initial set must have been a pawn.
-        auto extra = [](Bitboard b, int initial) {
-            return popCount(b) > initial ? popCount(b) - initial : 0;
-        };
-        const int promoted =
-            extra(p[queen], 1) + extra(p[rook], 2) + extra(p[bishop], 2) + extra(p[knight], 2);
-        if (popCount(p[pawn]) + promoted > 8) return tooMuch[k];
-    }
-    if (sideInCheck(pos, (pos.ctm & 1) ^ 1)) return "side not to move is in check";
-    return "";
 }

@@ -1,4 +1,4 @@
-// FEN set-up and output, coordinate move notation, playing a move given as text.
+// FEN set-up and output, coordinate move notation.
 #pragma once
 
 #include "board/types.h"
@@ -14,11 +14,3 @@ void writeFen(const Position& pos, char* out);
 
 // Coordinate notation (e2e4, e7e8q, "null" for 0); out holds at least 6 bytes.
 void moveToText(Move m, char* out);
-
-// Plays the generated move of pos whose text equals text (case-insensitive)
-// into next and returns 1; returns 0 and leaves next untouched otherwise.
-int playMoveText(const Position& pos, Position& next, const char* text);
-
-// Empty when a search can take the position safely (one king per colour, the
-// side not to move not in check); otherwise the reason as a short text.
-const char* unsafePositionReason(const Position& pos);

@@ -5,77 +5,25 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "base/assert.h"
+
 using Bitboard = uint64_t;
 using PackedScore = uint64_t;  // see board/packed.h
 using Move = int32_t;
 
 // Squares: a1 = 0, h1 = 7, a8 = 56, h8 = 63; square = file + 8 * rank.
+// clang-format off
 enum Square : int {
-    A1 = 0,
-    B1,
-    C1,
-    D1,
-    E1,
-    F1,
-    G1,
-    H1,
-    A2,
-    B2,
-    C2,
-    D2,
-    E2,
-    F2,
-    G2,
-    H2,
-    A3,
-    B3,
-    C3,
-    D3,
-    E3,
-    F3,
-    G3,
-    H3,
-    A4,
-    B4,
-    C4,
-    D4,
-    E4,
-    F4,
-    G4,
-    H4,
-    A5,
-    B5,
-    C5,
-    D5,
-    E5,
-    F5,
-    G5,
-    H5,
-    A6,
-    B6,
-    C6,
-    D6,
-    E6,
-    F6,
-    G6,
-    H6,
-    A7,
-    B7,
-    C7,
-    D7,
-    E7,
-    F7,
-    G7,
-    H7,
-    A8,
-    B8,
-    C8,
-    D8,
-    E8,
-    F8,
-    G8,
-    H8
+    A1 = 0, B1, C1, D1, E1, F1, G1, H1,
+    A2, B2, C2, D2, E2, F2, G2, H2,
+    A3, B3, C3, D3, E3, F3, G3, H3,
+    A4, B4, C4, D4, E4, F4, G4, H4,
+    A5, B5, C5, D5, E5, F5, G5, H5,
+    A6, B6, C6, D6, E6, F6, G6, H6,
+    A7, B7, C7, D7, E7, F7, G7, H7,
+    A8, B8, C8, D8, E8, F8, G8, H8
 };
+// clang-format on
 
 constexpr int fileOf(int s) { return s & 7; }
 constexpr int rankOf(int s) { return s >> 3; }
@@ -166,10 +114,3 @@ constexpr int scoreToHash(int s, int ply) { return s >= MATE_BAND ? s + ply : s 
 constexpr int scoreFromHash(int s, int ply) {
     return s >= MATE_BAND ? s - ply : s <= -MATE_BAND ? s + ply : s;
 }
-
-// Assertion naming module, line and function; stops the program.
-[[noreturn]] void assertFailed(const char* expr, const char* module, int line, const char* func);
-#define VESK_ASSERT(cond, module)                                     \
-    do {                                                              \
-        if (!(cond)) assertFailed(#cond, module, __LINE__, __func__); \
-    } while (0)

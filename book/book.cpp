@@ -11,10 +11,11 @@
 #include <utility>
 
 #include "board/fen.h"
+#include "gen/legal.h"
 #include "gen/make.h"
 #include "gen/movegen.h"
 #include "gen/staged.h"
-#include "search/iterate.h"
+#include "search/report.h"
 
 namespace {
 
@@ -61,16 +62,11 @@ int searchBook(const Book& book, const Position& pos, PvLine& line, BookPath& pa
 
     // 2. Legal moves in generator order into searched book positions off the line
     MoveGen g;
-    initMoveGen(g, pos, 0, 0, 0, 0);
-    const int k = sideToMove(pos);
+    initMoveGen(g, pos, GEN_ALL, 0, 0, 0);
     Position child;
     PvLine childLine;
     for (Move m = nextMove(g); m != 0; m = nextMove(g)) {
-        make(pos, child, m);
-        if (kingAttacked(child, k)) {
-            --nodeCount;
-            continue;
-        }
+        if (!makeLegal(pos, child, m)) continue;
         const BookRecord* rec = bookSearched(book, child.key);
         if (!rec || onPath(path, child.key)) continue;
 
@@ -193,17 +189,12 @@ int bookReport(const char* name) {
     static ReportLine lines[MAX_MOVES];
     int n = 0;
     MoveGen g;
-    initMoveGen(g, root, 0, 0, 0, 0);
-    const int k = sideToMove(root);
+    initMoveGen(g, root, GEN_ALL, 0, 0, 0);
     Position child;
     PvLine childLine, line;
     BookPath path;
     for (Move m = nextMove(g); m != 0; m = nextMove(g)) {
-        make(root, child, m);
-        if (kingAttacked(child, k)) {
-            --nodeCount;
-            continue;
-        }
+        if (!makeLegal(root, child, m)) continue;
         const BookRecord* rec = bookSearched(book, child.key);
         if (!rec || n == MAX_MOVES) continue;
         path.keys[0] = root.key;

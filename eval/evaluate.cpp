@@ -64,7 +64,7 @@ inline int findKing(const Position& pos, int k) {
     return b ? nextBit(b) : (k == white ? E1 : E8);
 }
 
-// The piece terms of colour K (steps 4.1-4.7) and its whole-board terms (steps 5.1-5.5).
+// The piece terms of colour K and its whole-board terms.
 template <int K>
 inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bitboard pawnAttacks[2]) {
     constexpr int O = K ^ 1;
@@ -136,18 +136,18 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
     // Whole board, 1. Enemy units attacked by own pawns.
     acc = packedAdd(acc, countPthreat[capCount(popCount(pos.pieces[O][0] & pawnAttacks[K]), 17)]);
 
-    // 2. Outposts: pieces on squares no enemy pawn can ever attack.
+    // 8. Outposts: pieces on squares no enemy pawn can ever attack.
     Bitboard outposts = (knights | bishops | rooks) & ~fillBackward<K>(pawnAttacks[O]);
     acc = packedAdd(acc, countOutpost[capCount(popCount(outposts), 17)]);
 
-    // 3. Enemy pawns blocked by any piece.
+    // 9. Enemy pawns blocked by any piece.
     acc = packedAdd(acc, countPmob[capCount(popCount(oppPawns & stepBackward<O>(occ)), 8)]);
 
-    // 4. Minor pieces directly behind an own pawn.
+    // 10. Minor pieces directly behind an own pawn.
     Bitboard behind = (knights | bishops) & stepBackward<K>(ownPawns);
     acc = packedAdd(acc, countMinorbehind[capCount(popCount(behind), 8)]);
 
-    // 5. Bishop pair.
+    // 11. Bishop pair.
     if (clearLow(bishops)) acc = packedAdd(acc, evalParams[P_BPAIR]);
 
     int sig = SIG_KNIGHT * popCount(knights) + SIG_BISHOP * popCount(bishops) + SIG_ROOK * popCount(rooks) +
@@ -226,30 +226,30 @@ int evaluate(const Position& pos) {
     // 3. King and pawn against king, from the table and not cached.
     if (isKingPawnKing(pos)) return sideToMove(pos) == white ? evalKpk(pos) : -evalKpk(pos);
 
-    // 4-5. Piece and whole-board terms of both colours.
+    // 4. Piece and whole-board terms of both colours.
     const Bitboard pawnAttacks[2] = {pawnAttacksOf<white>(pos.pieces[white][pawn]),
                                      pawnAttacksOf<black>(pos.pieces[black][pawn])};
     const SideTerms w = scoreSide<white>(pos, entry, pawnAttacks);
     const SideTerms b = scoreSide<black>(pos, entry, pawnAttacks);
 
-    // 6. Total.
+    // 5. Total.
     const PackedScore total = packedAdd(packedAdd(packedSub(w.acc, b.acc), pos.psq), pawnScore);
 
-    // 7. Phase blend, in 24 x millipawns.
+    // 6. Phase blend, in 24 x millipawns.
     const int S = pos.phase < 24 ? pos.phase : 24;
     int v = mgOf(total) * S + egOf(total) * (24 - S);
 
-    // 8. Drawish material.
+    // 7. Drawish material.
     v = scaleDrawish(pos, v, w.matSig, b.matSig);
 
-    // 9. Millipawns, rounded half away from zero.
+    // 8. Millipawns, rounded half away from zero.
     const int r = v >= 0 ? int(v * ONE_24 + 0.5) : -int(-v * ONE_24 + 0.5);
 
-    // 10. Side to move's view with its bonus, in centipawns.
+    // 9. Side to move's view with its bonus, in centipawns.
     const int result =
         sideToMove(pos) == white ? roundDiv10(r + tempoBonus[S]) : roundDiv10(tempoBonus[S] - r);
 
-    // 11. Store.
+    // 10. Store.
     slot.key = pos.key;
     slot.score = result;
     return result;
@@ -257,3 +257,9 @@ int evaluate(const Position& pos) {
 
 // Empties every entry (key 0, nothing else left behind).
 void clearEvalCache() { std::memset(evalCache, 0, sizeof evalCache); }
+
+void buildEvalTables() {
+    fillEvalTables();
+    clearPawnCache();
+    clearEvalCache();
+}

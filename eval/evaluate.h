@@ -14,6 +14,9 @@ extern EvalCacheEntry evalCache[EVAL_CACHE_SIZE];
 
 int evaluate(const Position& pos);
 void clearEvalCache();
+// Builds every table from evalParams and empties the pawn cache and the
+// evaluation cache (the transposition table is the caller's).
+void buildEvalTables();
 
 // Division by 10 rounding half away from zero.
 constexpr int roundDiv10(int x) { return x >= 0 ? (x + 5) / 10 : -((5 - x) / 10); }

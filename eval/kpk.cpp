@@ -23,10 +23,7 @@ inline int pawnSquare(int pi) { return (pi / 4 + 1) * 8 + pi % 4; }
 inline int pawnIndex(int p) { return (rankOf(p) - 1) * 4 + fileOf(p); }
 
 // Squares attacked by the attacker's pawn on p (toward rank index 0).
-inline Bitboard pawnAttacksDown(int p) {
-    Bitboard b = bit(p);
-    return ((b >> 7) & NOT_A_FILE) | ((b >> 9) & NOT_H_FILE);
-}
+inline Bitboard pawnAttacksDown(int p) { return pawnAttacks(bit(p), black); }
 
 // Union of the king steps from every square of x.
 inline Bitboard kingSpread(Bitboard x) {
@@ -75,7 +72,7 @@ void seedKpk() {
     }
 }
 
-// One pass of step 4 over the whole table; returns true when some bit changed.
+// One pass of the win propagation over the whole table; returns true when some bit changed.
 bool passKpk() {
     bool changed = false;
     // Attacker to move: a win when some king step or pawn step reaches a win.

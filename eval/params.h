@@ -1,4 +1,4 @@
-// The 43 evaluation parameters ("personality") and the personality file loader.
+// The 43 evaluation parameters ("personality").
 #pragma once
 
 #include "board/types.h"
@@ -17,10 +17,3 @@ static_assert(PARAM_COUNT == 43, "43 parameters");
 extern PackedScore evalParams[PARAM_COUNT];
 extern const char* const paramNames[PARAM_COUNT];
 extern const PackedScore defaultParams[PARAM_COUNT];
-
-// Replaces all parameters from a personality file and rebuilds the tables;
-// reports on standard output. "" and "<empty>" (any case) do nothing.
-void loadPersonality(const char* path);
-
-// True when the file system reports an object at path.
-bool fileExists(const char* path);

@@ -11,7 +11,7 @@
 #include "eval/tables.h"
 
 PawnEntry pawnCache[PAWN_CACHE_SIZE];
-uint64_t pawnProbes, pawnHits;
+PawnCacheStats pawnStats;
 
 namespace {
 
@@ -56,7 +56,7 @@ inline int findKing(const Position& pos, int k) {
     return b ? nextBit(b) : (k == white ? E1 : E8);
 }
 
-// Adds the structure terms of colour K (steps 4.1-4.7) to acc and fills K's passers list.
+// Adds the structure terms of colour K to acc and fills K's passers list.
 template <int K>
 inline void scorePawnsOf(const Position& pos, const int kingSq[2], PawnEntry& e, PackedScore acc[2]) {
     constexpr int O = K ^ 1;
@@ -148,10 +148,10 @@ inline bool kingBoxedIn(const Position& pos, int kingSq) {
 // Scores the pawns and kings of pos, from the cache when the pawnKey is stored there.
 const PawnEntry& evalPawns(const Position& pos) {
     // 1. Probe.
-    pawnProbes++;
+    pawnStats.probes++;
     PawnEntry& e = pawnCache[pos.pawnKey & (PAWN_CACHE_SIZE - 1)];
     if (e.key == pos.pawnKey) {
-        pawnHits++;
+        pawnStats.hits++;
         return e;
     }
 

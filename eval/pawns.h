@@ -1,6 +1,7 @@
 // Pawn structure, passed pawns, king shelter and storm, cached by pawnKey.
 #pragma once
 
+#include "board/bits.h"
 #include "board/types.h"
 
 struct PawnEntry {
@@ -12,7 +13,11 @@ static_assert(sizeof(PawnEntry) == 32, "pawn cache entry is 32 bytes");
 
 constexpr int PAWN_CACHE_SIZE = 1 << 17;
 extern PawnEntry pawnCache[PAWN_CACHE_SIZE];
-extern uint64_t pawnProbes, pawnHits;
+// Pawn cache use, for the statistics line of the log.
+struct PawnCacheStats {
+    uint64_t probes, hits;
+};
+extern PawnCacheStats pawnStats;
 
 // Pawn score of pos and the cache entry holding it (valid until the next call).
 const PawnEntry& evalPawns(const Position& pos);
@@ -54,8 +59,7 @@ inline Bitboard stepBackward(Bitboard b) {
 // Squares attacked by the pawns b of colour K.
 template <int K>
 inline Bitboard pawnAttacksOf(Bitboard b) {
-    if (K == white) return ((b << 9) & NOT_A_FILE) | ((b << 7) & NOT_H_FILE);
-    return ((b >> 7) & NOT_A_FILE) | ((b >> 9) & NOT_H_FILE);
+    return pawnAttacks(b, K);
 }
 
 // Whole files holding a square of b.

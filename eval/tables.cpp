@@ -5,12 +5,8 @@
 
 #include "board/bits.h"
 #include "board/packed.h"
-#include "eval/evaluate.h"
 #include "eval/params.h"
-#include "eval/pawns.h"
-#include "search/tt.h"
 
-PackedScore pieceSquare[2][8][64];
 PackedScore islandPenalty[256];
 PackedScore knightMob[16], bishopMob[16], rookMob[16], queenMob[32];
 PackedScore kingAttackCurve[96];
@@ -178,7 +174,7 @@ double mobilityCurve(int n, int ref, int slope) {
     return std::trunc(value);
 }
 
-void buildEvalTables() {
+void fillEvalTables() {
     const PackedScore* p = evalParams;
 
     // 1. Pawn islands beyond the first.
@@ -263,28 +259,6 @@ void buildEvalTables() {
             pieceSquare[white][t][s] = packedAdd(pieceSquare[white][t][s], material[t]);
             pieceSquare[black][t][s] = packedSub(pieceSquare[black][t][s], material[t]);
         }
-
-    // 10. Nothing computed under the old values survives.
-    hashClear();
-    clearPawnCache();
-    clearEvalCache();
 }
 
-void initEval() { buildEvalTables(); }
-
-PackedScore fullPsq(const Position& pos) {
-    PackedScore sum = 0;
-    for (int c = white; c <= black; c++)
-        for (int t = pawn; t <= king; t++)
-            for (Bitboard b = pos.pieces[c][t]; b; b = clearLow(b))
-                sum = packedAdd(sum, pieceSquare[c][t][nextBit(b)]);
-    return sum;
-}
-
-int fullPhase(const Position& pos) {
-    int phase = 0;
-    for (int c = white; c <= black; c++)
-        phase += popCount(pos.pieces[c][bishop]) + 2 * popCount(pos.pieces[c][rook]) +
-                 6 * popCount(pos.pieces[c][queen]);
-    return phase;
-}
+void initEval() { fillEvalTables(); }

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "board/types.h"
+#include "gen/psq.h"
 
-extern PackedScore pieceSquare[2][8][64];  // [colour][type][square], material included
-extern PackedScore islandPenalty[256];     // by file-occupancy mask
+extern PackedScore islandPenalty[256];  // by file-occupancy mask
 extern PackedScore knightMob[16], bishopMob[16], rookMob[16], queenMob[32];
 extern PackedScore kingAttackCurve[96];
 extern PackedScore kppDistance[8];
@@ -23,11 +23,7 @@ extern PackedScore countPthreat[18], countOutpost[18], countPredundant[18];
 
 double mobilityCurve(int n, int ref, int slope);
 
-// Builds every table from evalParams and empties the transposition table, the
-// pawn cache and the evaluation cache.
-void buildEvalTables();
+// Builds every table from evalParams (buildEvalTables also empties the caches).
+void fillEvalTables();
 // Start-up: the tables from the defaults.
 void initEval();
-
-PackedScore fullPsq(const Position& pos);
-int fullPhase(const Position& pos);

@@ -1,15 +1,13 @@
-// Copy-make with incremental keys, piece-square sums and phase, and the
-// attack tests used for check detection.
+// Copy-make with incremental keys, piece-square sums and phase.
 #include "gen/make.h"
 
+#include "base/log.h"
 #include "board/attacks.h"
 #include "board/bits.h"
-#include "board/display.h"
 #include "board/fen.h"
 #include "board/keys.h"
 #include "board/packed.h"
-#include "eval/tables.h"
-#include "shell/log.h"
+#include "gen/psq.h"
 
 uint64_t nodeCount;
 
@@ -21,13 +19,6 @@ constexpr int32_t PHASE_WEIGHT[8] = {0, 0, 0, 1, 2, 6, 0, 0};
 constexpr int PROMOTED_TYPE[8] = {0, 0, 0, 0, queen, knight, rook, bishop};
 // The six squares whose presence in touched decides castling.
 constexpr Bitboard CASTLE_SQUARES = 0x9100000000000091ULL;
-
-// Type of colour k's piece on the square of b, or badPiece.
-inline int pieceOn(const Position& pos, int k, Bitboard b) {
-    int t = pawn;
-    while (t <= king && !(pos.pieces[k][t] & b)) ++t;
-    return t;
-}
 
 }  // namespace
 
@@ -59,12 +50,14 @@ void make(const Position& parent, Position& child, Move m) {
     const int k = parent.ctm & 1, o = k ^ 1;
     const int from = moveFrom(m), to = moveTo(m), kind = moveKind(m);
     const Bitboard fromBit = bit(from), toBit = bit(to), both = fromBit | toBit;
-    const int t = pieceOn(parent, k, fromBit);
-    if (t == badPiece) {
+    const int t = typeAt(parent, k, from);
+    if (t == noPiece) {
         char text[8];
         moveToText(m, text);
-        logPrintf("\n ILLEGAL MOVE IN SEARCH\n  move in question: %s", text);
-        printBoard(parent);
+        char fen[80];
+        writeFen(parent, fen);
+        logPrintf("\n ILLEGAL MOVE IN SEARCH\n  move in question: %s\n  position: %s  CTM = %d\n", text, fen,
+                  parent.ctm);
         // Nothing is moved: the child is the parent with the turn passed.
         ++child.ctm;
         return;
@@ -130,8 +123,8 @@ void make(const Position& parent, Position& child, Move m) {
 
     // 10. Capture
     if (parent.pieces[o][0] & toBit) {
-        const int ty = pieceOn(parent, o, toBit);
-        VESK_ASSERT(ty != 7, "gen");
+        const int ty = typeAt(parent, o, to);
+        VESK_ASSERT(ty != noPiece, "gen");
         if (ty == king) logPrintf("ERROR: king capture here\n");
         child.phase -= PHASE_WEIGHT[ty];
         child.key ^= pieceKeys[o][ty][to];
@@ -144,58 +137,3 @@ void make(const Position& parent, Position& child, Move m) {
     // 11. Turn passes
     ++child.ctm;
 }
-
-// Tests knights, pawns, diagonal sliders, straight sliders, then the king.
-int kingAttacked(const Position& pos, int k) {
-    const Bitboard kingBit = pos.pieces[k][king];
-    if (!kingBit) return 0;
-    const int o = k ^ 1;
-    const int s = nextBit(kingBit);
-    const Bitboard occ = occupancy(pos);
-
-    // 1. Knights
-    if (knightAttacks[s] & pos.pieces[o][knight]) return 1;
-
-    // 2. Pawns
-    const Bitboard pawnSources =
-        k == white ? ((kingBit << 7) & NOT_H_FILE) | ((kingBit << 9) & 0xfefefefefefefe00ULL)
-                   : ((kingBit >> 7) & NOT_A_FILE) | ((kingBit >> 9) & NOT_H_FILE);
-    if (pawnSources & pos.pieces[o][pawn]) return 1;
-
-    // 3. Queens and bishops on the king's diagonals
-    for (Bitboard b = (pos.pieces[o][queen] | pos.pieces[o][bishop]) & bishopLines[s]; b; b = clearLow(b))
-        if (!(between[nextBit(b)][s] & occ)) return 1;
-
-    // 4. Queens and rooks on the king's file and rank
-    for (Bitboard b = (pos.pieces[o][queen] | pos.pieces[o][rook]) & rookLines[s]; b; b = clearLow(b))
-        if (!(between[nextBit(b)][s] & occ)) return 1;
-
-    // 5. The enemy king
-    return (kingAttacks[s] & pos.pieces[o][king]) ? 1 : 0;
-}
-
-// Union of the squares colour k's pieces attack (blockers of either colour included).
-Bitboard attacksOf(const Position& pos, int k) {
-    const Bitboard own = pos.pieces[k][0];
-    const Bitboard occ = occupancy(pos);
-    const Bitboard p = pos.pieces[k][pawn];
-
-    // 1. Pawns
-    Bitboard a = k == white ? ((p << 7) & NOT_H_FILE) | ((p << 9) & 0xfefefefefefefe00ULL)
-                            : ((p >> 7) & NOT_A_FILE) | ((p >> 9) & NOT_H_FILE);
-
-    // 2. Knights
-    for (Bitboard b = pos.pieces[k][knight]; b; b = clearLow(b)) a |= knightAttacks[nextBit(b)] & ~own;
-
-    // 3. Sliders
-    for (Bitboard b = pos.pieces[k][queen] | pos.pieces[k][bishop]; b; b = clearLow(b))
-        a |= bishopAttacks(nextBit(b), occ);
-    for (Bitboard b = pos.pieces[k][queen] | pos.pieces[k][rook]; b; b = clearLow(b))
-        a |= rookAttacks(nextBit(b), occ);
-
-    // 4. King
-    for (Bitboard b = pos.pieces[k][king]; b; b = clearLow(b)) a |= kingAttacks[nextBit(b)] & ~own;
-    return a;
-}
-
-int sideInCheck(const Position& pos, int k) { return (pos.pieces[k][king] & attacksOf(pos, k ^ 1)) ? 1 : 0; }

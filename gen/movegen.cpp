@@ -29,9 +29,7 @@ inline int backPush(int k) { return k == white ? -8 : 8; }
 // Squares holding a pawn of colour k that attacks square s.
 inline Bitboard pawnsAttacking(Bitboard pawns, int k, int s) {
     const Bitboard b = bit(s);
-    const Bitboard sources = k == white ? ((b >> 7) & NOT_A_FILE) | ((b >> 9) & NOT_H_FILE)
-                                        : ((b << 7) & NOT_H_FILE) | ((b << 9) & NOT_A_FILE);
-    return sources & pawns;
+    return pawnAttacks(b, k ^ 1) & pawns;
 }
 
 // Appends from -> every square of targets with the given kind.
@@ -129,7 +127,7 @@ int genCaptures(const Position& pos, Move* out) {
     // 4. Queens and bishops on the diagonals, 5. queens and rooks on files and ranks
     n = addPieceMoves(out, n, own[queen] | own[bishop], nullptr, occ, enemy, 0, 1);
     n = addPieceMoves(out, n, own[queen] | own[rook], nullptr, occ, enemy, 2, 3);
-    // 6. King
+    // 5. King
     return addPieceMoves(out, n, own[king], kingAttacks, occ, enemy, 0, 0);
 }
 

@@ -58,11 +58,11 @@ int exchange(const Position& pos, Move m, int who, const int* value) {
     int g = value[captured];
     int v = value[mover];
 
-    // 4. Attackers of to from the full lines; the mover and the target are not attackers.
+    // 2. Attackers of to from the full lines; the mover and the target are not attackers.
     SeeSide side[2];  // [0] us, [1] them
     const Bitboard toBit = bit(to);
-    const Bitboard pawnFromBelow = ((toBit >> 7) & NOT_A_FILE) | ((toBit >> 9) & NOT_H_FILE);
-    const Bitboard pawnFromAbove = ((toBit << 7) & NOT_H_FILE) | ((toBit << 9) & NOT_A_FILE);
+    const Bitboard pawnFromBelow = pawnAttacks(toBit, black);
+    const Bitboard pawnFromAbove = pawnAttacks(toBit, white);
     for (int r = 0; r < 2; r++) {
         const int k = r == 0 ? us : them;
         const Bitboard* p = pos.pieces[k];
@@ -100,7 +100,7 @@ int exchange(const Position& pos, Move m, int who, const int* value) {
             if (g >= best[s]) best[s] = -best[o];
             break;
         }
-        // 5. o captures on to with it.
+        // 3. o captures on to with it.
         occ &= ~bit(sq);
         side[o].set[t] &= ~bit(sq);
         g = v - g;

@@ -5,9 +5,9 @@
 
 #include "board/attacks.h"
 #include "board/bits.h"
+#include "gen/history.h"
 #include "gen/movegen.h"
 #include "gen/see.h"
-#include "search/history.h"
 
 // Stage sequences by mode, each read until STAGE_END.
 static const int8_t stageOrder[4][7] = {
@@ -21,16 +21,6 @@ static const int8_t stageOrder[4][7] = {
 constexpr int SCORE_HASH = 30000;
 constexpr int SCORE_PROMOTION = 29998;
 constexpr int SCORE_EN_PASSANT = 14;
-
-// Type of the piece of one colour on s (sets = pos.pieces[colour]), tested from king
-// down to pawn; 0 when the colour has none there.
-static inline int typeOn(const Bitboard* sets, int s) {
-    const Bitboard b = bit(s);
-    if (!(sets[0] & b)) return 0;
-    for (int t = king; t > noPiece; t--)
-        if (sets[t] & b) return t;
-    return 0;
-}
 
 static inline int scoreOf(int32_t entry) { return int16_t(uint32_t(entry) >> 16); }
 
@@ -53,8 +43,6 @@ static void sortMoves(int32_t* list, int from, int to) {
 static void scoreTactical(MoveGen* g, bool evasions) {
     const Position& pos = *g->pos;
     const int k = sideToMove(pos);
-    const Bitboard* own = pos.pieces[k];
-    const Bitboard* enemy = pos.pieces[k ^ 1];
     for (int i = 0; i < g->end; i++) {
         const Move m = g->list[i];
         int score;
@@ -64,8 +52,8 @@ static void scoreTactical(MoveGen* g, bool evasions) {
             score = SCORE_HASH;
         else if (isPromotion(m))
             score = SCORE_PROMOTION;
-        else if (int victim = typeOn(enemy, moveTo(m)))
-            score = 16 * victim - 2 * typeOn(own, moveFrom(m));
+        else if (int victim = typeAt(pos, k ^ 1, moveTo(m)))
+            score = 16 * victim - 2 * typeAt(pos, k, moveFrom(m));
         else if (evasions && m == g->firstKiller)
             score = 2;
         else if (evasions && m == g->secondKiller)
@@ -109,7 +97,7 @@ static void generateQuiet(MoveGen* g) {
     sortMoves(g->list, start, g->end);
 }
 
-void initMoveGen(MoveGen& g, const Position& pos, int mode, Move hashMove, Move firstKiller,
+void initMoveGen(MoveGen& g, const Position& pos, GenMode mode, Move hashMove, Move firstKiller,
                  Move secondKiller) {
     g.pos = &pos;
     g.mode = mode & 3;
@@ -226,7 +214,7 @@ int isPseudoLegal(const Position& pos, Move m) {
     const int from = moveFrom(m), to = moveTo(m);
     const Bitboard own = pos.pieces[k][0];
     if (!(own & bit(from)) || (own & bit(to))) return 0;
-    const int t = typeOn(pos.pieces[k], from);
+    const int t = typeAt(pos, k, from);
     const Bitboard occ = occupancy(pos);
 
     // 4. Kind against piece.

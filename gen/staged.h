@@ -23,9 +23,17 @@ enum Stage : int {
     STAGE_END = 9
 };
 
+// What a node generates.
+enum GenMode : int {
+    GEN_ALL = 0,              // every move, by stage
+    GEN_CAPTURES_CHECKS = 1,  // captures and quiet checks (first quiescence ply)
+    GEN_CAPTURES = 2,         // captures (deeper quiescence plies)
+    GEN_EVASIONS = 3          // the moves out of check
+};
+
 struct MoveGen {
     const Position* pos;
-    int32_t mode;  // 0 normal, 1 captures and checks, 2 captures, 3 evasions
+    int32_t mode;  // a GenMode
     int32_t stageIndex;
     int32_t stage;
     int32_t end;
@@ -39,8 +47,8 @@ struct MoveGen {
     int32_t tc;
 };
 
-// Starts a node's generation; mode 0 normal, 1 captures and checks, 2 captures, 3 evasions.
-void initMoveGen(MoveGen& g, const Position& pos, int mode, Move hashMove, Move firstKiller,
+// Starts a node's generation in the given mode.
+void initMoveGen(MoveGen& g, const Position& pos, GenMode mode, Move hashMove, Move firstKiller,
                  Move secondKiller);
 // Next move (bits 0-15), or 0 when the node has no more moves.
 Move nextMove(MoveGen& g);

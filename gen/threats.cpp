@@ -9,11 +9,7 @@
 namespace {
 
 // Squares attacked by a pawn of colour k on s.
-inline Bitboard pawnAttacksFrom(int k, int s) {
-    Bitboard b = bit(s);
-    if (k == white) return ((b << 7) & NOT_H_FILE) | ((b << 9) & NOT_A_FILE);
-    return ((b >> 7) & NOT_A_FILE) | ((b >> 9) & NOT_H_FILE);
-}
+inline Bitboard pawnAttacksFrom(int k, int s) { return pawnAttacks(bit(s), k); }
 
 // Full lines of a slider type (bishop, rook or queen).
 inline Bitboard sliderLines(int t, int s) {
@@ -58,7 +54,7 @@ int threatLevel(const Position& pos) {
         }
         if (i < 4 && worst < keepGoing[i]) break;
     }
-    // 4. The loss as a level.
+    // 2. The loss as a level.
     return -worst;
 }
 
@@ -123,15 +119,15 @@ int threatConnected(const Position& pos, int them, Move lastMove, Move threat) {
     if (threat == 0) return 0;
     const int tf = moveFrom(threat), tt = moveTo(threat);
     const int lf = moveFrom(lastMove), lt = moveTo(lastMove);
-    // 2. The piece that just moved makes the threat.
+    // 1. The piece that just moved makes the threat.
     if (tf == lt) return 1;
-    // 3. The threat goes to the square just left.
+    // 2. The threat goes to the square just left.
     if (tt == lf) return 1;
-    // 4. The last move opened the threatening slider's line.
+    // 3. The last move opened the threatening slider's line.
     const Bitboard* own = pos.pieces[them & 1];
     const Bitboard sliders = own[bishop] | own[rook] | own[queen];
     if ((sliders & bit(tf)) && (between[tf][tt] & bit(lf))) return 1;
-    // 5. The last move captured a defender of the threatened square.
+    // 4. The last move captured a defender of the threatened square.
     if (!pos.prev) return 0;
     return pieceAttacks(*pos.prev, sideToMove(pos), lt, tt);
 }

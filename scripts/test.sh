@@ -8,6 +8,7 @@ need=()
 command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v make >/dev/null 2>&1 || need+=(make)
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
+command -v python3 >/dev/null 2>&1 || need+=(python3)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 if ! printf '#include <vector>\nint main(){std::vector<int> v(1);return v[0];}\n' |
      g++ -m32 -x c++ - -o /tmp/vesk-m32-check >/dev/null 2>&1; then
@@ -22,7 +23,10 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${need[@]}"
 fi
 
-jobs=$(nproc 2>/dev/null || echo 2)
+# Layering: no include of a higher layer, no include cycle.
+python3 scripts/check_includes.py
+
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 build() {
   local dir=$1; shift
   cmake -S . -B "$dir" -DVESK_WERROR=ON -DVESK_TESTS=ON "$@" >/dev/null
@@ -37,15 +41,20 @@ build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_SANITIZE=ON
 # Deep tests (long perft and searches) are left out of the slow sanitizer build.
 (cd build/asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs" -E Deep)
 
-# The search's node count must not depend on the word size.
-if [ -x build/x64/vesk-bench ] && [ -x build/x86/vesk-bench ]; then
-  s64=$(build/x64/vesk-bench | tail -n 1)
-  s86=$(build/x86/vesk-bench | tail -n 1)
-  echo "x64 $s64"
-  echo "x86 $s86"
-  if [ "${s64%%,*}" != "${s86%%,*}" ]; then
-    echo "Bench signatures differ between the 64-bit and the 32-bit build" >&2
-    exit 1
-  fi
+# The search's node count must not depend on the word size, and it must be the
+# signature README.md states: a change of the search cannot slip in unnoticed.
+s64=$(build/x64/vesk-bench | tail -n 1)
+s86=$(build/x86/vesk-bench | tail -n 1)
+expected=$(grep -o -m 1 'Bench: [0-9][0-9]*' README.md || true)
+echo "x64 $s64"
+echo "x86 $s86"
+echo "README.md $expected"
+if [ "${s64%%,*}" != "${s86%%,*}" ]; then
+  echo "Bench signatures differ between the 64-bit and the 32-bit build" >&2
+  exit 1
+fi
+if [ -z "$expected" ] || [ "${s64%%,*}" != "$expected" ]; then
+  echo "Bench signature differs from the one in README.md (update README.md when the search changes on purpose)" >&2
+  exit 1
 fi
 echo "All tests passed."

@@ -3,44 +3,26 @@
 #include "search/root.h"
 
 #include "board/attacks.h"
+#include "gen/legal.h"
 #include "gen/make.h"
 #include "gen/staged.h"
 #include "search/control.h"
-#include "search/iterate.h"
-#include "shell/clock.h"
-#include "shell/settings.h"
+#include "search/report.h"
 
-RootMove rootMoves[256];
-int rootCount;
-Move easyMove;
-int bestChanges;
+RootList rootList;
 
 // Slots 0..254 hold moves; the last slot is scratch while an entry moves.
 constexpr int ROOT_SCRATCH = 255;
 
-// The info line of a new best move found during the iteration.
-static void reportBestMove(int iteration, int score, const PvLine& pv) {
-    char text[LINE_TEXT_SIZE];
-    lineToText(pv, text);
-    double elapsed = readClock(settings.cpu) - searchStart;
-    if (elapsed < 0) elapsed = 0;
-    printInfo(iteration, elapsed, score, text);
-}
-
 // Builds the list of legal root moves with score 0 and restarts the node count.
 static void buildRootMoves(const Position& pos) {
-    const int side = sideToMove(pos);
     MoveGen g;
     Position child;
-    initMoveGen(g, pos, 0, 0, 0, 0);
-    rootCount = 0;
+    initMoveGen(g, pos, GEN_ALL, 0, 0, 0);
+    rootList.count = 0;
     for (Move m; (m = nextMove(g)) != 0;) {
-        make(pos, child, m);
-        if (kingAttacked(child, side)) {
-            nodeCount--;
-            continue;
-        }
-        if (rootCount < ROOT_SCRATCH) rootMoves[rootCount++] = RootMove{m, 0};
+        if (!makeLegal(pos, child, m)) continue;
+        if (rootList.count < ROOT_SCRATCH) rootList.moves[rootList.count++] = RootMove{m, 0};
     }
     nodeCount = 0;
 }
@@ -49,11 +31,10 @@ Move firstLegalMove(const Position& pos) {
     const uint64_t nodes = nodeCount;
     MoveGen g;
     Position child;
-    initMoveGen(g, pos, 0, 0, 0, 0);
+    initMoveGen(g, pos, GEN_ALL, 0, 0, 0);
     Move found = 0;
     for (Move m; found == 0 && (m = nextMove(g)) != 0;) {
-        make(pos, child, m);
-        if (!kingAttacked(child, sideToMove(pos))) found = m;
+        if (makeLegal(pos, child, m)) found = m;
     }
     nodeCount = nodes;
     return found;
@@ -61,35 +42,35 @@ Move firstLegalMove(const Position& pos) {
 
 // Orders the list by the first iteration's scores and picks the easy move.
 static void sortRootMoves() {
-    for (int i = 0; i < rootCount - 1; i++)
-        for (int j = i + 1; j < rootCount; j++)
-            if (rootMoves[j].score > rootMoves[i].score) {
-                rootMoves[ROOT_SCRATCH] = rootMoves[i];
-                rootMoves[i] = rootMoves[j];
-                rootMoves[j] = rootMoves[ROOT_SCRATCH];
+    for (int i = 0; i < rootList.count - 1; i++)
+        for (int j = i + 1; j < rootList.count; j++)
+            if (rootList.moves[j].score > rootList.moves[i].score) {
+                rootList.moves[ROOT_SCRATCH] = rootList.moves[i];
+                rootList.moves[i] = rootList.moves[j];
+                rootList.moves[j] = rootList.moves[ROOT_SCRATCH];
             }
     // A forced move is the easy move; otherwise the first must stand out by more than 150.
-    if (rootCount == 1)
-        easyMove = rootMoves[0].move;
-    else if (rootCount >= 2 && rootMoves[0].score > rootMoves[1].score + 150)
-        easyMove = rootMoves[0].move;
+    if (rootList.count == 1)
+        rootList.easyMove = rootList.moves[0].move;
+    else if (rootList.count >= 2 && rootList.moves[0].score > rootList.moves[1].score + 150)
+        rootList.easyMove = rootList.moves[0].move;
     else
-        easyMove = 0;
+        rootList.easyMove = 0;
 }
 
 // Moves the entry of the line's first move to the front, the others keeping their order.
 static void moveBestToFront(const PvLine& pv) {
     int s = 0;
-    while (s < rootCount - 1 && rootMoves[s].move != pv.m[0]) s++;
-    if (rootMoves[s].move != pv.m[0]) assertFailed("lst[s].mv == pv[0]", "search", __LINE__, __func__);
-    rootMoves[ROOT_SCRATCH] = rootMoves[s];
-    for (int i = s; i > 0; i--) rootMoves[i] = rootMoves[i - 1];
-    rootMoves[0] = rootMoves[ROOT_SCRATCH];
+    while (s < rootList.count - 1 && rootList.moves[s].move != pv.m[0]) s++;
+    if (rootList.moves[s].move != pv.m[0]) assertFailed("lst[s].mv == pv[0]", "search", __LINE__, __func__);
+    rootList.moves[ROOT_SCRATCH] = rootList.moves[s];
+    for (int i = s; i > 0; i--) rootList.moves[i] = rootList.moves[i - 1];
+    rootList.moves[0] = rootList.moves[ROOT_SCRATCH];
 }
 
 int searchRoot(Position& pos, int depth, int alpha, int beta, PvLine& pv) {
     // 1. Input poll.
-    bestChanges = 0;
+    rootList.bestChanges = 0;
     if (checkpoint()) return 0;
     pv.m[0] = 0;
     const int iteration = depth / 2;
@@ -98,15 +79,15 @@ int searchRoot(Position& pos, int depth, int alpha, int beta, PvLine& pv) {
     // 2. The move list, once per search.
     if (iteration == 1) buildRootMoves(pos);
 
-    // 3-4. Every root move in list order.
+    // 3. Every root move in list order.
     int best = -INFINITE, searched = 0;
-    if (stopFlag) return 0;
+    if (control.stop) return 0;
     Position child;
     PvLine line;
     line.m[0] = 0;
-    for (int s = 0; s < rootCount; s++) {
-        // 4.1 Make.
-        const Move m = rootMoves[s].move;
+    for (int s = 0; s < rootList.count; s++) {
+        // 4. Make.
+        const Move m = rootList.moves[s].move;
         make(pos, child, m);
         child.reduced = 0;
         child.inCheck = kingAttacked(child, opp);
@@ -114,11 +95,11 @@ int searchRoot(Position& pos, int depth, int alpha, int beta, PvLine& pv) {
 
         int v;
         if (isRepetition(child)) {
-            // 4.2 A repetition is a draw.
+            // 5. A repetition is a draw.
             v = 0;
             line.m[0] = 0;
         } else {
-            // 4.3 Extension: a check costs nothing; pawn moves to the seventh rank or a passed square.
+            // 6. Extension: a check costs nothing; pawn moves to the seventh rank or a passed square.
             const int to = moveTo(m);
             const int checking = child.inCheck;
             int extension;
@@ -131,26 +112,26 @@ int searchRoot(Position& pos, int depth, int alpha, int beta, PvLine& pv) {
                 extension = checking ? 2 : 0;
             }
 
-            // 4.4 Full windows for every move at iteration 1; later the first move only.
+            // 7. Full windows for every move at iteration 1; later the first move only.
             const int d = depth + extension - 2;
             if (iteration == 1) {
                 v = -searchPv(child, -INFINITE, INFINITE, d, 1, line);
-                if (stopFlag) return 0;
-                rootMoves[s].score = v;
+                if (control.stop) return 0;
+                rootList.moves[s].score = v;
             } else if (searched == 1) {
                 v = -searchPv(child, -beta, -alpha, d, 1, line);
             } else {
                 v = -searchZw(child, -alpha, d, 1, line, 0);
-                if (!stopFlag && v > alpha && v < beta) v = -searchPv(child, -beta, -alpha, d, 1, line);
+                if (!control.stop && v > alpha && v < beta) v = -searchPv(child, -beta, -alpha, d, 1, line);
             }
-            if (stopFlag) return 0;
+            if (control.stop) return 0;
         }
 
-        // 4.5 A new best move, reported from iteration 5 on.
+        // 8. A new best move, reported from iteration 5 on.
         if (v > best) {
             copyLine(pv, m, line);
-            bestChanges++;
-            if (iteration > 4) reportBestMove(iteration, v, pv);
+            rootList.bestChanges++;
+            if (iteration > 4) reportNewBest(iteration, v, pv);
             if (v >= beta) {
                 best = v;
                 break;
@@ -158,17 +139,17 @@ int searchRoot(Position& pos, int depth, int alpha, int beta, PvLine& pv) {
             if (v > alpha) alpha = v;
             best = v;
         }
-        if (stopFlag) return 0;
+        if (control.stop) return 0;
     }
-    if (stopFlag) return 0;
+    if (control.stop) return 0;
 
-    // 6-7. Ordering for the next iteration.
+    // 9. Ordering for the next iteration.
     if (iteration == 1)
         sortRootMoves();
     else if (searched > 0)
         moveBestToFront(pv);
 
-    // 8. No legal move: mated or stalemate.
+    // 10. No legal move: mated or stalemate.
     if (searched == 0) return kingAttacked(pos, side) ? matedIn(0) : 0;
     return best;
 }

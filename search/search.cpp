@@ -6,21 +6,24 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/settings.h"
 #include "board/attacks.h"
 #include "eval/evaluate.h"
 #include "eval/tables.h"
+#include "gen/history.h"
+#include "gen/legal.h"
 #include "gen/make.h"
 #include "gen/see.h"
 #include "gen/staged.h"
 #include "gen/threats.h"
 #include "search/control.h"
-#include "search/history.h"
 #include "search/tt.h"
-#include "shell/settings.h"
 
-int nmp = 1, lmr = 1, futilityDepth = 12, lmpDepth = 6, lmrPvCount = 4, lmrZwCount = 1, singularDepth = 10,
-    singularMargin = 80;
-int ckq = 1, deltaPruning = 1;
+static constexpr SearchSettings DEFAULT_SEARCH_SETTINGS = {true, true, true, true, 12, 6, 4,
+                                                           1,    10,   80,   0,    10, 14};
+SearchSettings searchSettings = DEFAULT_SEARCH_SETTINGS;
+
+void resetSearchSettings() { searchSettings = DEFAULT_SEARCH_SETTINGS; }
 
 // futilityMargin[depth - 2], depth 2..13 half plies
 const int futilityMargin[12] = {100, 112, 200, 212, 231, 244, 262, 275, 325, 337, 362, 375};
@@ -57,7 +60,7 @@ bool isRepetition(const Position& child) {
     return false;
 }
 
-// Table entry gives a cut-off against beta (stored score compared as written).
+// Table entry gives a cut-off against beta (the stored score compared unadjusted).
 static inline bool hashCuts(const HashEntry* e, int beta) {
     return ((e->bound & BOUND_LOWER) && e->score >= beta) || ((e->bound & BOUND_UPPER) && e->score < beta);
 }
@@ -81,13 +84,9 @@ static inline bool recordFailHigh(int ply, Move m, bool inCheck, bool tactical, 
 
 // Makes m into child with its reduced flag clear; false, and the node not counted,
 // when the move leaves the mover's king attacked. Sets the child's check flag.
-static inline bool makeLegal(const Position& pos, Position& child, Move m, int side, int opp) {
-    make(pos, child, m);
+static inline bool makeChild(const Position& pos, Position& child, Move m, int opp) {
+    if (!makeLegal(pos, child, m)) return false;
     child.reduced = 0;
-    if (kingAttacked(child, side)) {
-        nodeCount--;
-        return false;
-    }
     child.inCheck = kingAttacked(child, opp);
     return true;
 }
@@ -122,7 +121,7 @@ int searchZw(const Position& pos, int beta, int depth, int ply, PvLine& pv, Move
 
     // 5. Null move: static below depth 6, searched (with verification and the threat rule) above.
     bool nullSearched = false;
-    if (nmp && !pos.inCheck && abs(beta) <= MATE_BAND && eval >= beta && pos.phase >= 1) {
+    if (searchSettings.nullMove && !pos.inCheck && abs(beta) <= MATE_BAND && eval >= beta && pos.phase >= 1) {
         if (depth <= 5) {
             const int threshold = depth <= 3 ? beta : beta + 16;
             if (eval - 20 * threatLevel(pos) >= threshold) return beta;
@@ -131,42 +130,42 @@ int searchZw(const Position& pos, int beta, int depth, int ply, PvLine& pv, Move
             child.reduced = 0;
             const int r = depth < 16 ? 8 : 10;
             const int v = -searchZw(child, 1 - beta, depth - r, ply + 1, line, 0);
-            if (stopFlag) return 0;
+            if (control.stop) return 0;
             if (abs(v) <= MATE_BAND) {
                 if (v >= beta) {
                     if (depth <= 11) return beta;
                     const int verified = searchZw(pos, beta, depth - 10, ply, line, 0);
-                    if (stopFlag) return 0;
+                    if (control.stop) return 0;
                     if (verified >= beta) return beta;
-                } else if (depth < lmpDepth && pos.reduced &&
+                } else if (depth < searchSettings.lmpDepth && pos.reduced &&
                            threatConnected(pos, opp, pos.move, line.m[0])) {
                     return beta - 1;
                 }
             }
             nullSearched = true;
         }
-    } else if (settings.razor && abs(beta) <= MATE_BAND && depth < settings.razor && depth <= 9 &&
+    } else if (searchSettings.razor && abs(beta) <= MATE_BAND && depth < searchSettings.razor && depth <= 9 &&
                eval < beta - razorMargin[depth - 2] && pos.move != 0 && hashMove == 0 &&
                !(pos.pieces[side][pawn] & relRank[6][side])) {
         // 6. Razoring.
         const int v = quiesce(pos, beta - 1, beta, 0, ply, line);
-        if (stopFlag) return 0;
+        if (control.stop) return 0;
         if (v < beta - razorMargin[depth - 2]) return v;
     }
 
-    // 7-8. Futile node (tactical moves only, the static score standing in for a
+    // 7. Futile node (tactical moves only, the static score standing in for a
     // searched move), evasions, or all moves; killers as the tables hold them now.
     int best, searched;
-    if (!nullSearched && depth < futilityDepth && depth <= 5 && !pos.inCheck &&
+    if (!nullSearched && depth < searchSettings.futilityDepth && depth <= 5 && !pos.inCheck &&
         eval + futilityMargin[depth - 2] < beta) {
-        initMoveGen(g, pos, 1, hashMove, killer1[ply], killer2[ply]);
+        initMoveGen(g, pos, GEN_CAPTURES_CHECKS, hashMove, killer1[ply], killer2[ply]);
         best = eval;
         searched = 1;
     } else {
         if (pos.inCheck)
-            initMoveGen(g, pos, 3, hashMove, evasionKiller1[ply], evasionKiller2[ply]);
+            initMoveGen(g, pos, GEN_EVASIONS, hashMove, evasionKiller1[ply], evasionKiller2[ply]);
         else
-            initMoveGen(g, pos, 0, hashMove, killer1[ply], killer2[ply]);
+            initMoveGen(g, pos, GEN_ALL, hashMove, killer1[ply], killer2[ply]);
         best = -INFINITE;
         searched = 0;
     }
@@ -176,21 +175,21 @@ int searchZw(const Position& pos, int beta, int depth, int ply, PvLine& pv, Move
     int quietCount = 0, quietN = 0;
     bool quietCut = false;
 
-    // 9. Move loop.
+    // 8. Move loop.
     for (Move m; (m = nextMove(g)) != 0;) {
-        // 9.1-9.3 Excluded move, legality, check flag.
-        if (m == excluded || !makeLegal(pos, child, m, side, opp)) continue;
+        // 9. Excluded move, legality, check flag.
+        if (m == excluded || !makeChild(pos, child, m, opp)) continue;
         searched++;
 
         int v;
         bool quiet = false, tactical = false, repeated = false;
         if (isRepetition(child)) {
-            // 9.4 A repetition is a draw, unsearched.
+            // 10. A repetition is a draw, unsearched.
             v = 0;
             line.m[0] = 0;
             repeated = true;
         } else {
-            // 9.5 Classification.
+            // 11. Classification.
             const int to = moveTo(m), kind = moveKind(m);
             const int piece = typeAt(pos, side, moveFrom(m));
             tactical = (pos.pieces[opp][0] & bit(to)) || kind == promoteQueen || kind == enPassant;
@@ -207,11 +206,11 @@ int searchZw(const Position& pos, int beta, int depth, int ply, PvLine& pv, Move
                 if (isPassedSquare(pos, side, to)) interest++;
             }
 
-            // 9.6 Move-count and futility pruning of quiet moves.
-            if (depth < futilityDepth && interest == 0 && !pos.inCheck && quiet) {
-                if (depth < lmpDepth) {
-                    if (depth <= 3 && searched >= settings.hd1) continue;
-                    if (depth >= 4 && depth <= 5 && searched >= settings.hd2) continue;
+            // 12. Move-count and futility pruning of quiet moves.
+            if (depth < searchSettings.futilityDepth && interest == 0 && !pos.inCheck && quiet) {
+                if (depth < searchSettings.lmpDepth) {
+                    if (depth <= 3 && searched >= searchSettings.hd1) continue;
+                    if (depth >= 4 && depth <= 5 && searched >= searchSettings.hd2) continue;
                 }
                 if (futilityBase == BASE_UNSET) futilityBase = eval + futilityMargin[depth - 2];
                 if (futilityBase < beta) {
@@ -220,27 +219,27 @@ int searchZw(const Position& pos, int beta, int depth, int ply, PvLine& pv, Move
                 }
             }
 
-            // 9.7 Quiet count.
+            // 13. Quiet count.
             const bool killer = m == k1 || m == k2;
             if (!killer && interest == 0 && quiet) quietN++;
             const int n = quietN < 255 ? quietN : 255;
 
-            // 9.8 Late-move reduction; a reduced fail low drops the move.
-            if (lmr && interest == 0 && !shallow && quiet && n > lmrZwCount && !killer &&
-                (depth > 9 || moveThreat(child) == 0)) {
+            // 14. Late-move reduction; a reduced fail low drops the move.
+            if (searchSettings.reductions && interest == 0 && !shallow && quiet &&
+                n > searchSettings.lmrZwCount && !killer && (depth > 9 || moveThreat(child) == 0)) {
                 child.reduced = 1;
                 v = -searchZw(child, 1 - beta, depth - 2 - int(2.0 + lmrTable[n]), ply + 1, line, 0);
                 child.reduced = 0;
-                if (stopFlag) return 0;
+                if (control.stop) return 0;
                 if (v < beta) continue;
             }
 
-            // 9.9 Full depth.
+            // 15. Full depth.
             v = -searchZw(child, 1 - beta, depth + extension - 2, ply + 1, line, 0);
-            if (stopFlag) return 0;
+            if (control.stop) return 0;
         }
 
-        // 9.10 Result; a fail high ends the loop.
+        // 16. Result; a fail high ends the loop.
         if (v <= best) continue;
         if (v < beta) {
             best = v;
@@ -252,7 +251,7 @@ int searchZw(const Position& pos, int beta, int depth, int ply, PvLine& pv, Move
         break;
     }
 
-    // 10. No move: mate or stalemate. A node whose every move was cut by the
+    // 17. No move: mate or stalemate. A node whose every move was cut by the
     // move-count limit (possible only with hd1 or hd2 below 2) would return
     // -INFINITE, which its parent takes for a score beyond mate: it fails low on
     // its static score instead.
@@ -261,10 +260,10 @@ int searchZw(const Position& pos, int beta, int depth, int ply, PvLine& pv, Move
     else if (best == -INFINITE)
         best = eval < beta - 1 ? eval : beta - 1;
 
-    // 11. History after a quiet cut-off.
+    // 18. History after a quiet cut-off.
     if (quietCut) updateHistory(side, quiets, quietCount);
 
-    // 12. Store.
+    // 19. Store.
     if (!excluded) {
         if (best >= beta)
             hashStore(pos.key, depth, scoreToHash(best, ply), BOUND_LOWER, pv.m[0]);
@@ -299,7 +298,7 @@ int searchPv(const Position& pos, int alpha, int beta, int depth, int ply, PvLin
     line.m[0] = 0;
     if (hashMove == 0 && depth > 9) {
         searchPv(pos, alpha, beta, depth - 4, ply, line);
-        if (stopFlag) return 0;
+        if (control.stop) return 0;
         hashMove = line.m[0];
     }
 
@@ -307,9 +306,9 @@ int searchPv(const Position& pos, int alpha, int beta, int depth, int ply, PvLin
     const int side = sideToMove(pos), opp = side ^ 1;
     MoveGen g;
     if (pos.inCheck)
-        initMoveGen(g, pos, 3, hashMove, evasionKiller1[ply], evasionKiller2[ply]);
+        initMoveGen(g, pos, GEN_EVASIONS, hashMove, evasionKiller1[ply], evasionKiller2[ply]);
     else
-        initMoveGen(g, pos, 0, hashMove, killer1[ply], killer2[ply]);
+        initMoveGen(g, pos, GEN_ALL, hashMove, killer1[ply], killer2[ply]);
     int best = -INFINITE, a = alpha, searched = 0;
     Position child;
     QuietEntry quiets[QUIET_LIST_SIZE];
@@ -318,8 +317,8 @@ int searchPv(const Position& pos, int alpha, int beta, int depth, int ply, PvLin
 
     // 6. Move loop.
     for (Move m; (m = nextMove(g)) != 0;) {
-        // 6.1 Legality, check flag, repetition.
-        if (!makeLegal(pos, child, m, side, opp)) continue;
+        // 7. Legality, check flag, repetition.
+        if (!makeChild(pos, child, m, opp)) continue;
         searched++;
 
         int v;
@@ -329,7 +328,7 @@ int searchPv(const Position& pos, int alpha, int beta, int depth, int ply, PvLin
             line.m[0] = 0;
             repeated = true;
         } else {
-            // 6.2 Classification and extensions.
+            // 8. Classification and extensions.
             const int to = moveTo(m), kind = moveKind(m);
             const int piece = typeAt(pos, side, moveFrom(m));
             const int victim = typeAt(pos, opp, to);
@@ -350,44 +349,44 @@ int searchPv(const Position& pos, int alpha, int beta, int depth, int ply, PvLin
                 interest = 1;
             }
 
-            // 6.3 Singular extension of a quiet-looking hash move.
-            if (m == hashMove && !checking && extension == 0 && depth >= singularDepth) {
-                const int singularBeta = tableScore - singularMargin;
+            // 9. Singular extension of a quiet-looking hash move.
+            if (m == hashMove && !checking && extension == 0 && depth >= searchSettings.singularDepth) {
+                const int singularBeta = tableScore - searchSettings.singularMargin;
                 const int sv = searchZw(pos, singularBeta, depth - 8, ply, line, m);
-                if (stopFlag) return 0;
+                if (control.stop) return 0;
                 extension = sv <= singularBeta ? 1 : 0;
             }
 
-            // 6.4 Quiet count (killers do not raise it).
+            // 10. Quiet count (killers do not raise it).
             if (m != k1 && m != k2 && interest == 0 && quiet) quietN++;
             const int n = quietN < 255 ? quietN : 255;
             const int d = depth + extension - 2;
 
             if (searched == 1) {
-                // 6.5 First move: full window.
+                // 11. First move: full window.
                 v = -searchPv(child, -beta, -a, d, ply + 1, line);
-                if (stopFlag) return 0;
+                if (control.stop) return 0;
             } else {
-                // 6.6 Late-move reduction (killers not exempt).
-                if (lmr && interest == 0 && depth > 5 && n > lmrPvCount && quiet &&
-                    (depth > 9 || moveThreat(child) == 0)) {
+                // 12. Late-move reduction (killers not exempt).
+                if (searchSettings.reductions && interest == 0 && depth > 5 &&
+                    n > searchSettings.lmrPvCount && quiet && (depth > 9 || moveThreat(child) == 0)) {
                     child.reduced = 1;
                     v = -searchZw(child, -a, d - int(lmrTable[n]), ply + 1, line, 0);
                     child.reduced = 0;
-                    if (stopFlag) return 0;
+                    if (control.stop) return 0;
                     if (v <= a) continue;
                 }
-                // 6.7 Zero window, re-searched with the full window inside (a, beta).
+                // 13. Zero window, re-searched with the full window inside (a, beta).
                 v = -searchZw(child, -a, d, ply + 1, line, 0);
-                if (stopFlag) return 0;
+                if (control.stop) return 0;
                 if (v > a && v < beta) {
                     v = -searchPv(child, -beta, -a, d, ply + 1, line);
-                    if (stopFlag) return 0;
+                    if (control.stop) return 0;
                 }
             }
         }
 
-        // 6.8 Result.
+        // 14. Result.
         if (v <= best) continue;
         if (v > a) {
             copyLine(pv, m, line);
@@ -401,13 +400,13 @@ int searchPv(const Position& pos, int alpha, int beta, int depth, int ply, PvLin
         best = v;
     }
 
-    // 7. No move: mate or stalemate.
+    // 15. No move: mate or stalemate.
     if (searched == 0) best = pos.inCheck ? matedIn(ply) : 0;
 
-    // 8. History after a quiet cut-off.
+    // 16. History after a quiet cut-off.
     if (quietCut) updateHistory(side, quiets, quietCount);
 
-    // 9. Store with the bound against the window given on entry.
+    // 17. Store with the bound against the window given on entry.
     if (best <= alpha)
         hashStore(pos.key, depth, scoreToHash(best, ply), BOUND_UPPER, 0);
     else if (best >= beta)
@@ -433,17 +432,17 @@ int quiesce(const Position& pos, int alpha, int beta, int qdepth, int ply, PvLin
         if (zeroWindow && e->depth >= qdepth && hashCuts(e, beta)) return scoreFromHash(e->score, ply);
     }
 
-    // 3-4. Static evaluation; at most thirteen plies unless in check.
+    // 3. Static evaluation; at most thirteen plies unless in check.
     const int eval = evaluate(pos);
     if (qdepth < -25 && !pos.inCheck) return eval;
 
-    // 5-6. Evasions, or stand pat and the tactical moves.
+    // 4. Evasions, or stand pat and the tactical moves.
     const int side = sideToMove(pos), opp = side ^ 1;
     MoveGen g;
     int best, searched;
     bool checksMode = false;
     if (pos.inCheck) {
-        initMoveGen(g, pos, 3, hashMove, evasionKiller1[ply], evasionKiller2[ply]);
+        initMoveGen(g, pos, GEN_EVASIONS, hashMove, evasionKiller1[ply], evasionKiller2[ply]);
         best = -INFINITE;
         searched = 0;
     } else {
@@ -451,15 +450,15 @@ int quiesce(const Position& pos, int alpha, int beta, int qdepth, int ply, PvLin
         if (eval > alpha) alpha = eval;
         best = eval;
         searched = 1;
-        if (ckq && qdepth == 0) {
-            initMoveGen(g, pos, 1, hashMove, 0, 0);
+        if (searchSettings.quietChecks && qdepth == 0) {
+            initMoveGen(g, pos, GEN_CAPTURES_CHECKS, hashMove, 0, 0);
             checksMode = true;
         } else {
-            initMoveGen(g, pos, 2, hashMove, 0, 0);
+            initMoveGen(g, pos, GEN_CAPTURES, hashMove, 0, 0);
         }
     }
 
-    // 7. Move loop.
+    // 5. Move loop.
     Position child;
     PvLine line;
     line.m[0] = 0;
@@ -467,28 +466,24 @@ int quiesce(const Position& pos, int alpha, int beta, int qdepth, int ply, PvLin
         const int to = moveTo(m), kind = moveKind(m);
         const int victim = typeAt(pos, opp, to);
 
-        // 7.1 Delta pruning before the move is made; the skipped move counts as a node.
-        if (deltaPruning && !pos.inCheck && kind <= enPassant && alpha > eval + 60 + deltaValue[victim] &&
-            !givesCheck(pos, m)) {
+        // 6. Delta pruning before the move is made; the skipped move counts as a node.
+        if (searchSettings.deltaPruning && !pos.inCheck && kind <= enPassant &&
+            alpha > eval + 60 + deltaValue[victim] && !givesCheck(pos, m)) {
             nodeCount++;
             continue;
         }
 
-        // 7.2 Legality and check flag.
-        make(pos, child, m);
-        if (kingAttacked(child, side)) {
-            nodeCount--;
-            continue;
-        }
+        // 7. Legality and check flag.
+        if (!makeLegal(pos, child, m)) continue;
         child.inCheck = kingAttacked(child, opp);
         searched++;
 
-        // 7.3 Quiet moves of the checks list must give check.
+        // 8. Quiet moves of the checks list must give check.
         if (checksMode && victim == 0 && kind != enPassant && !isPromotion(m) && !child.inCheck) continue;
 
-        // 7.4-7.5 Search and result.
+        // 9. Search and result.
         const int v = -quiesce(child, -beta, -alpha, qdepth - 2, ply + 1, line);
-        if (stopFlag) return 0;
+        if (control.stop) return 0;
         if (v <= best) continue;
         if (v > alpha) {
             copyLine(pv, m, line);
@@ -501,10 +496,10 @@ int quiesce(const Position& pos, int alpha, int beta, int qdepth, int ply, PvLin
         best = v;
     }
 
-    // 8. In check without a legal move.
+    // 10. In check without a legal move.
     if (searched == 0) best = matedIn(ply);
 
-    // 9. Zero-window results are stored.
+    // 11. Zero-window results are stored.
     if (zeroWindow) {
         const int depth = qdepth < 0 ? -2 : 0;
         if (best < beta)

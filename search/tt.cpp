@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/log.h"
+#include "base/log.h"
 
 HashTable hashTable;
-int hashClearPending = 1;
+bool hashClearPending = true;
 
 // Largest bucket count the 32-bit count field holds as a power of two.
 constexpr int64_t MAX_BUCKETS = int64_t(1) << 30;

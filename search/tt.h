@@ -32,7 +32,7 @@ struct HashTable {
 };
 
 extern HashTable hashTable;
-extern int hashClearPending;  // set at start-up: the first search clears the table
+extern bool hashClearPending;  // set at start-up: the first search clears the table
 
 // Bucket count for a size in megabytes (64-bit arithmetic up to 4096 MB and beyond).
 int64_t hashBucketCount(int64_t megabytes);

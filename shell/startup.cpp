@@ -8,34 +8,35 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/log.h"
+#include "base/settings.h"
 #include "board/attacks.h"
 #include "board/keys.h"
 #include "book/book.h"
 #include "eval/kpk.h"
 #include "eval/tables.h"
 #include "search/search.h"
+#include "search/setup.h"
 #include "search/tt.h"
-#include "shell/log.h"
-#include "shell/settings.h"
 #include "uci/uci.h"
 
 const CmdOption commandLineOptions[] = {
     {"log", settings.log, CMD_TEXT, sizeof settings.log},
     {"cpu", &settings.cpu, CMD_INT, 0},
     {"omt", &settings.omt, CMD_INT, 0},
-    {"razor", &settings.razor, CMD_INT, 0},
+    {"razor", &searchSettings.razor, CMD_INT, 0},
     {"report", &settings.report, CMD_FLAG, 0},
-    {"hd1", &settings.hd1, CMD_INT, 0},
-    {"hd2", &settings.hd2, CMD_INT, 0},
+    {"hd1", &searchSettings.hd1, CMD_INT, 0},
+    {"hd2", &searchSettings.hd2, CMD_INT, 0},
     {"help", &settings.help, CMD_FLAG, 0},
     {"", nullptr, CMD_NONE, 0},
 };
 
 void enforceRanges() {
-    if (futilityDepth > 14) futilityDepth = 14;
-    if (lmpDepth > 14) lmpDepth = 14;
-    if (futilityDepth < 2) futilityDepth = 0;
-    if (settings.razor > 8) settings.razor = 8;
+    if (searchSettings.futilityDepth > 14) searchSettings.futilityDepth = 14;
+    if (searchSettings.lmpDepth > 14) searchSettings.lmpDepth = 14;
+    if (searchSettings.futilityDepth < 2) searchSettings.futilityDepth = 0;
+    if (searchSettings.razor > 8) searchSettings.razor = 8;
 }
 
 // Allocates the transposition table of hashMegabytes; when memory is refused
@@ -48,23 +49,23 @@ static void allocateHashTable() {
 int engineMain(int argc, char** argv) {
     const char* programName = argc > 0 && argv[0] ? argv[0] : "vesk";
 
-    // 1-2. Reduction table, attack and line tables.
-    initLmrTable();
-    initAttacks();
+    // 1. The process-wide tables.
+    initTables();
 
-    // 3. Non-blocking standard input.
+    // 2. Non-blocking standard input.
     int flags = fcntl(0, F_GETFL);
     if (flags == -1 || fcntl(0, F_SETFL, flags | O_NONBLOCK) == -1) {
         fprintf(stderr, "Error with fcntl\n");
         return 1;
     }
 
-    // 4. Unbuffered standard streams.
+    // 3. Unbuffered standard streams.
     setbuf(stdin, nullptr);
     setbuf(stdout, nullptr);
 
-    // 5-7. Command line; usage on error or on request.
+    // 4. Command line; usage on error or on request.
     resetSettings();
+    resetSearchSettings();
     if (parseOptions(argc, argv, commandLineOptions) != 0) {
         printUsage(programName);
         return 255;
@@ -74,27 +75,23 @@ int engineMain(int argc, char** argv) {
         return 0;
     }
 
-    // 8. Ranges of the search settings.
+    // 5. Ranges of the search settings.
     enforceRanges();
 
-    // 9. Log file; one that cannot be opened leaves the engine without a log.
+    // 6. Log file; one that cannot be opened leaves the engine without a log.
     if (settings.log[0]) openLog(settings.log);
 
-    // 10-11. Keys, evaluation tables, KPK table.
-    initKeys();
-    initEval();
-    initKpk();
-
-    // 12. Banner, always before any other output.
+    // 7. Banner, always before any other output.
     fprintf(stderr, "Vesk Version %s\n", VERSION_TEXT);
 
-    // 13. Report mode ends here, without a hash table.
+    // 8. Report mode ends here, without a hash table.
     if (settings.report) return bookReport("vesk.book");
 
-    // 14. Transposition table (cleared by the first search).
+    // 9. Transposition table (cleared by the first search).
     if (settings.hashMegabytes != 0) allocateHashTable();
 
-    // 15. Poll for commands until quit or the end of input.
+    // 10. Poll for commands until quit or the end of input.
+    uciAttachSearch();
     for (;;) {
         uciPoll();
         if (uciInputDone()) exit(0);

@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "board/attacks.h"
 #include "board/fen.h"
+#include "gen/history.h"
+#include "gen/legal.h"
 #include "gen/make.h"
 #include "gen/movegen.h"
-#include "search/history.h"
 #include "tests/support.h"
 
 namespace {

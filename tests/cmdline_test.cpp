@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "search/search.h"
-#include "shell/settings.h"
 #include "shell/startup.h"
+#include "tests/support.h"
 
 namespace {
 
@@ -29,19 +30,17 @@ int parseArgs(const std::vector<std::string>& args, std::string* err = nullptr,
     return r;
 }
 
+// Both settings records at their defaults.
+void resetAllSettings() {
+    resetSettings();
+    resetSearchSettings();
+}
+
 class CmdLine : public testing::Test {
 protected:
-    void SetUp() override {
-        resetSettings();
-        savedFutility = futilityDepth;
-        savedLmp = lmpDepth;
-    }
-    void TearDown() override {
-        resetSettings();
-        futilityDepth = savedFutility;
-        lmpDepth = savedLmp;
-    }
-    int savedFutility = 0, savedLmp = 0;
+    void SetUp() override { resetAllSettings(); }
+    Restore<Settings> keepSettings{settings};
+    Restore<SearchSettings> keepSearchSettings{searchSettings};
 };
 
 }  // namespace
@@ -63,7 +62,7 @@ TEST_F(CmdLine, ErrorsNameTheArgument) {
         {{"-report", "-omtx", "3"}, "Error. option -omtx not found.\n"},
     };
     for (auto& c : cases) {
-        resetSettings();
+        resetAllSettings();
         std::string err;
         EXPECT_EQ(parseArgs(c.args, &err), 1) << c.message;
         EXPECT_EQ(err, c.message);
@@ -88,15 +87,15 @@ TEST_F(CmdLine, ValuesReachTheirSettings) {
         {{"-cpu", "99999999999999999999"}, "", 2147483647, 0, 0, 0, 10, 14, 0},
     };
     for (auto& c : cases) {
-        resetSettings();
+        resetAllSettings();
         ASSERT_EQ(parseArgs(c.args), 0);
         EXPECT_STREQ(settings.log, c.log);
         EXPECT_EQ(settings.cpu, c.cpu);
         EXPECT_EQ(settings.omt, c.omt);
-        EXPECT_EQ(settings.razor, c.razor);
+        EXPECT_EQ(searchSettings.razor, c.razor);
         EXPECT_EQ(settings.report, c.report);
-        EXPECT_EQ(settings.hd1, c.hd1);
-        EXPECT_EQ(settings.hd2, c.hd2);
+        EXPECT_EQ(searchSettings.hd1, c.hd1);
+        EXPECT_EQ(searchSettings.hd2, c.hd2);
         EXPECT_EQ(settings.help, c.help);
         EXPECT_EQ(settings.hashMegabytes, 32);
     }
@@ -104,7 +103,7 @@ TEST_F(CmdLine, ValuesReachTheirSettings) {
 
 TEST_F(CmdLine, ValuesReadBeforeAnErrorStay) {
     EXPECT_EQ(parseArgs({"-razor", "5", "-bad"}), 1);
-    EXPECT_EQ(settings.razor, 5);
+    EXPECT_EQ(searchSettings.razor, 5);
 }
 
 // A log name of any length is cut to the capacity of its setting.
@@ -114,7 +113,7 @@ TEST_F(CmdLine, LongLogNameNeverOverruns) {
     EXPECT_EQ(strlen(settings.log), sizeof settings.log - 1);
     EXPECT_EQ(std::string(settings.log), name.substr(0, sizeof settings.log - 1));
     EXPECT_EQ(settings.cpu, 1);
-    EXPECT_EQ(settings.hd1, 10);
+    EXPECT_EQ(searchSettings.hd1, 10);
 }
 
 TEST_F(CmdLine, OtherKindsOfRows) {
@@ -141,17 +140,17 @@ TEST_F(CmdLine, RangesAreEnforced) {
         {0, 1, 14, 0, 0, 14},  {0, 2, 0, 0, 2, 0},
     };
     for (auto& c : cases) {
-        settings.razor = c.razorIn;
-        futilityDepth = c.futilityIn;
-        lmpDepth = c.lmpIn;
+        searchSettings.razor = c.razorIn;
+        searchSettings.futilityDepth = c.futilityIn;
+        searchSettings.lmpDepth = c.lmpIn;
         enforceRanges();
-        EXPECT_EQ(settings.razor, c.razor);
-        EXPECT_EQ(futilityDepth, c.futility);
-        EXPECT_EQ(lmpDepth, c.lmp);
+        EXPECT_EQ(searchSettings.razor, c.razor);
+        EXPECT_EQ(searchSettings.futilityDepth, c.futility);
+        EXPECT_EQ(searchSettings.lmpDepth, c.lmp);
     }
     ASSERT_EQ(parseArgs({"-razor", "20"}), 0);
     enforceRanges();
-    EXPECT_EQ(settings.razor, 8);
+    EXPECT_EQ(searchSettings.razor, 8);
 }
 
 // The reduction table of start-up: entry i is 3 log10(i), entry 0 is 0.

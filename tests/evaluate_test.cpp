@@ -19,6 +19,7 @@
 #include "eval/kpk.h"
 #include "eval/params.h"
 #include "eval/pawns.h"
+#include "eval/personality.h"
 #include "eval/tables.h"
 #include "gen/make.h"
 #include "gen/movegen.h"
@@ -166,7 +167,7 @@ const PieceTermCase pieceTermCases[] = {
     {"knight out of reach", "4k3/8/8/8/8/8/PPPPP3/N3K3 w - - 0 1", P_KSAREA, 0},
 };
 
-TEST_F(EvalTerm, PieceTermsCountAsDescribed) {
+TEST_F(EvalTerm, PieceTermsCountPerPiece) {
     for (const PieceTermCase& c : pieceTermCases) {
         setOnly(c.param, c.param == P_KSAREA ? pack(100, 100) : pack(1000, 1000));
         EXPECT_EQ(freshEvaluate(positionFromFen(c.fen)), c.expected) << c.what;
@@ -489,13 +490,13 @@ TEST(Evaluate, PawnProbesFollowTheOrderOfTheSteps) {
     for (const char* fen : {START_FEN, "4k3/8/4K3/4P3/8/8/8/8 w - - 0 1"}) {
         Position pos = positionFromFen(fen);
         bool kpk = std::string(fen) != START_FEN;
-        uint64_t probes = pawnProbes, hits = pawnHits;
+        uint64_t probes = pawnStats.probes, hits = pawnStats.hits;
         evaluate(pos);
-        EXPECT_EQ(pawnProbes, probes + 1) << fen;
-        EXPECT_EQ(pawnHits, hits) << fen;
+        EXPECT_EQ(pawnStats.probes, probes + 1) << fen;
+        EXPECT_EQ(pawnStats.hits, hits) << fen;
         evaluate(pos);
-        EXPECT_EQ(pawnProbes, probes + (kpk ? 2 : 1)) << fen;
-        EXPECT_EQ(pawnHits, hits + (kpk ? 1 : 0)) << fen;
+        EXPECT_EQ(pawnStats.probes, probes + (kpk ? 2 : 1)) << fen;
+        EXPECT_EQ(pawnStats.hits, hits + (kpk ? 1 : 0)) << fen;
     }
 }
 

@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <string>
 
+#include "base/log.h"
+#include "board/attacks.h"
 #include "board/bits.h"
 #include "board/display.h"
 #include "board/keys.h"
+#include "gen/legal.h"
 #include "gen/make.h"
 #include "gen/movegen.h"
-#include "shell/log.h"
 #include "tests/support.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "base/words.h"
 #include "board/attacks.h"
 #include "board/bits.h"
 #include "board/keys.h"

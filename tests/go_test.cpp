@@ -13,16 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
+#include "base/words.h"
+#include "board/attacks.h"
 #include "board/fen.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
+#include "gen/history.h"
+#include "gen/legal.h"
 #include "gen/make.h"
 #include "search/control.h"
-#include "search/history.h"
 #include "search/iterate.h"
+#include "search/report.h"
 #include "search/root.h"
 #include "search/tt.h"
-#include "shell/settings.h"
 #include "tests/support.h"
 #include "uci/uci.h"
 
@@ -105,7 +109,7 @@ TEST(GoCommand, WordsAndValues) {
     EXPECT_EQ(q.depth, 4);
 }
 
-// Rows of the search table in the log; the first is the worked example of
+// Rows of the search table in the log; the first is
 // 1,500,000 nodes in 2.0 seconds with score 35: 746.3 thousand nodes per
 // second (1500 / 2.01) and 0.35 pawns.
 TEST(SearchLog, TableRows) {
@@ -134,16 +138,11 @@ TEST(SearchLog, TableRows) {
 class Checkpoint : public ::testing::Test {
 protected:
     void SetUp() override {
-        pollInput = 0;
-        stopFlag = 0;
-        ponderFlag = 0;
-        pollCounter = 0;
-        hardDeadline = 1e18;
-    }
-    void TearDown() override {
-        pollInput = 1;
-        stopFlag = 0;
-        ponderFlag = 0;
+        control.pollInput = false;
+        control.stop = false;
+        control.ponder = false;
+        control.pollCounter = 0;
+        control.hardDeadline = 1e18;
     }
     // Calls checkpoint until the next poll (the 65536th call); true when any call said stop.
     bool runToPoll() {
@@ -151,53 +150,51 @@ protected:
         for (int i = 0; i < 65536; i++) stop |= checkpoint();
         return stop;
     }
+    Restore<SearchControl> keepControl{control};
 };
 
 TEST_F(Checkpoint, PollsOnceEvery65536Calls) {
-    stopFlag = 1;
+    control.stop = true;
     for (int i = 0; i < 65535; i++) ASSERT_FALSE(checkpoint()) << i;
     EXPECT_TRUE(checkpoint());
-    stopFlag = 0;
+    control.stop = false;
     EXPECT_FALSE(runToPoll());
 }
 
 TEST_F(Checkpoint, HardDeadlineStopsUnlessPondering) {
-    hardDeadline = 0;  // long past
-    ponderFlag = 1;
+    control.hardDeadline = 0;  // long past
+    control.ponder = true;
     EXPECT_FALSE(runToPoll());
-    EXPECT_EQ(stopFlag, 0);
-    ponderFlag = 0;
+    EXPECT_EQ(control.stop, 0);
+    control.ponder = false;
     EXPECT_TRUE(runToPoll());
-    EXPECT_EQ(stopFlag, 1);
+    EXPECT_EQ(control.stop, 1);
 }
 
 // iterate fixes the hard limit at four times the goal after the start.
 TEST_F(Checkpoint, HardLimitIsFourTimesTheGoal) {
-    HashTable saved = hashTable;
-    Settings savedSettings = settings;
+    Restore<HashTable> keepTable{hashTable};
+    Restore<Settings> keepSettings{settings};
     hashTable = HashTable{0, 0, 0, nullptr};
     settings.hashMegabytes = 0;
-    searchOutput = 0;
+    control.output = false;
     Position root = positionFromFen(START_FEN);
     for (double goal : {0.005, 2.0}) {
         iterate(root, 1, goal);
-        EXPECT_NEAR(hardDeadline - searchStart, 4 * goal, 1e-6) << goal;
+        EXPECT_NEAR(control.hardDeadline - control.start, 4 * goal, 1e-6) << goal;
     }
-    searchOutput = 1;
-    hashTable = saved;
-    settings = savedSettings;
 }
 
 // Through the go command: a bare go and a short movetime get 0.02 seconds and
 // four times the movetime; a depth search has no limit worth the name.
 TEST_F(Checkpoint, HardLimitOfTheGoWords) {
-    HashTable saved = hashTable;
-    Settings savedSettings = settings;
+    Restore<HashTable> keepTable{hashTable};
+    Restore<Settings> keepSettings{settings};
     hashTable = HashTable{0, 0, 0, nullptr};
     settings.hashMegabytes = 0;
-    searchOutput = 0;
-    gameStack[0] = positionFromFen(START_FEN);
-    gameTop = 0;
+    control.output = false;
+    game.stack[0] = positionFromFen(START_FEN);
+    game.top = 0;
     const struct {
         const char* line;
         double hardLimit;
@@ -209,12 +206,9 @@ TEST_F(Checkpoint, HardLimitOfTheGoWords) {
     };
     for (const auto& c : cases) {
         Words w(c.line);
-        goCommand(w.list, w.n);
-        EXPECT_NEAR(hardDeadline - searchStart, c.hardLimit, 1e-6) << c.line;
+        goCommand(w.list, w.n, game.stack[game.top]);
+        EXPECT_NEAR(control.hardDeadline - control.start, c.hardLimit, 1e-6) << c.line;
     }
-    searchOutput = 1;
-    hashTable = saved;
-    settings = savedSettings;
 }
 
 namespace {
@@ -244,36 +238,36 @@ protected:
         ASSERT_GE(savedInput, 0);
         ASSERT_EQ(dup2(pipeEnds[0], 0), 0);
         fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
-        savedEnded = inputEnded;
-        inputEnded = 0;
+        savedEnded = game.inputEnded;
+        game.inputEnded = false;
         ASSERT_NE(hashTable.buckets, nullptr);
-        pollInput = 1;
-        searchOutput = 1;
+        control.pollInput = true;
+        control.output = true;
     }
     void TearDown() override {
         dup2(savedInput, 0);
         close(savedInput);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
-        inputEnded = savedEnded;
-        stopFlag = 0;
-        ponderFlag = 0;
+        game.inputEnded = savedEnded;
     }
     // Standard output of the search of root stopped at the poll of checkpoint call `calls`.
     std::string ponderUntilStop(Position& root, uint32_t calls) {
-        hashClearPending = 1;
+        hashClearPending = true;
         clearEvalCache();
         clearPawnCache();
         EXPECT_EQ(write(pipeEnds[1], "stop\n", 5), 5);
-        pollCounter = 0x10000u - calls;
-        ponderFlag = 1;
+        control.pollCounter = 0x10000u - calls;
+        control.ponder = true;
         testing::internal::CaptureStdout();
         iterate(root, 99, 1.0);
         return testing::internal::GetCapturedStdout();
     }
     int pipeEnds[2] = {-1, -1};
     PrivateTable table{4};
-    int savedInput = -1, savedEnded = 0;
+    Restore<SearchControl> keepControl{control};
+    int savedInput = -1;
+    bool savedEnded = false;
 };
 
 // A stop can end an iteration after the root search has reported a new best
@@ -344,15 +338,10 @@ class RootSearch : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(hashTable.buckets, nullptr);
-        pollInput = 0;
-        searchOutput = 0;
-        hardDeadline = 1e18;
-        ponderFlag = 0;
-    }
-    void TearDown() override {
-        pollInput = 1;
-        searchOutput = 1;
-        stopFlag = 0;
+        control.pollInput = false;
+        control.output = false;
+        control.hardDeadline = 1e18;
+        control.ponder = false;
     }
     // The state of a new search, then its first iteration (which builds the list).
     void firstIteration(Position& root) {
@@ -361,11 +350,12 @@ protected:
         resetHistory();
         clearEvalCache();
         clearPawnCache();
-        stopFlag = 0;
+        control.stop = false;
         PvLine pv;
         searchRoot(root, 3, -INFINITE, INFINITE, pv);
     }
     PrivateTable table{4};
+    Restore<SearchControl> keepControl{control};
 };
 
 // A first move that reaches beta ends the iteration at once: its score is the
@@ -375,20 +365,20 @@ TEST_F(RootSearch, FailHighEndsTheIterationWithItsScore) {
     Position root = positionFromFen(START_FEN);
 
     firstIteration(root);
-    const Move first = rootMoves[0].move;
+    const Move first = rootList.moves[0].move;
     const uint64_t afterFirst = nodeCount;
     PvLine pv;
     const int v = searchRoot(root, 5, -INFINITE, BETA, pv);
     const uint64_t failHighNodes = nodeCount - afterFirst;
     EXPECT_GE(v, BETA);
     EXPECT_EQ(pv.m[0], first);
-    EXPECT_EQ(bestChanges, 1);
-    EXPECT_EQ(rootMoves[0].move, first);
+    EXPECT_EQ(rootList.bestChanges, 1);
+    EXPECT_EQ(rootList.moves[0].move, first);
 
     // The same state, and only the first move searched with the iteration's window.
     firstIteration(root);
     ASSERT_EQ(nodeCount, afterFirst);
-    ASSERT_EQ(rootMoves[0].move, first);
+    ASSERT_EQ(rootList.moves[0].move, first);
     Position child;
     make(root, child, first);
     child.reduced = 0;

@@ -1,15 +1,16 @@
 // Killer slots and the history counters: updates after a cut-off, ageing, resets.
-#include "search/history.h"
+#include "gen/history.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "base/settings.h"
 #include "board/fen.h"
 #include "search/control.h"
 #include "search/iterate.h"
+#include "search/report.h"
 #include "search/tt.h"
-#include "shell/settings.h"
 #include "tests/support.h"
 #include "uci/go.h"
 
@@ -172,56 +173,15 @@ TEST_F(HistoryTest, ResetLeavesEveryUsedCounterAtOne) {
             }
 }
 
-// Captures, en passant and queen promotions never touch the killers; quiet moves fill the
-// pair of the node's kind and ask for a history update only outside check.
-TEST_F(HistoryTest, CutoffBookkeepingByMoveClass) {
-    Position pos{};
-    pos.pieces[white][knight] = bit(G1);
-    pos.pieces[white][pawn] = bit(E5) | bit(B7);
-    pos.pieces[white][king] = bit(E1);
-    pos.pieces[black][pawn] = bit(F3) | bit(D5);
-    pos.pieces[black][king] = bit(H8);
-    for (int k = 0; k < 2; k++)
-        for (int t = pawn; t <= king; t++) pos.pieces[k][0] |= pos.pieces[k][t];
-    pos.ep = bit(D6);
-
-    struct Case {
-        Move m;
-        bool inCheck, quiet;
-    } cases[] = {
-        {makeMove(G1, F3), false, false},               // capture
-        {makeMove(G1, F3), true, false},                // capture in check
-        {makeMove(E5, D6, enPassant), false, false},    // en passant
-        {makeMove(B7, B8, promoteQueen), true, false},  // queen promotion
-        {makeMove(G1, E2), false, true},                // quiet
-        {makeMove(E1, D1), true, true},                 // quiet evasion
-    };
-    for (auto& c : cases) {
-        clearKillers();
-        memset(cutoffHistory, 0, sizeof cutoffHistory);
-        pos.inCheck = c.inCheck;
-        EXPECT_EQ(isTactical(pos, c.m), !c.quiet);
-        bool history = recordCutoff(pos, 3, c.m);
-        EXPECT_EQ(history, c.quiet && !c.inCheck);
-        Move expected = c.quiet ? c.m : 0;
-        EXPECT_EQ(killer1[3], c.inCheck ? 0 : expected);
-        EXPECT_EQ(evasionKiller1[3], c.inCheck ? expected : 0);
-        EXPECT_EQ(killer2[3] | evasionKiller2[3], 0);
-        EXPECT_EQ(cutoffHistory[white][knight][F3], 0u);
-    }
-}
-
 // Search start: the killers of every ply are emptied; the history counters are reset to
 // ones only while the table is still to be cleared, which the first search with a table
 // ends and a search without a table does not.
 TEST_F(HistoryTest, SearchStartClearsKillersAndHistoryOnlyWhilePending) {
-    const HashTable savedTable = hashTable;
-    const Settings savedSettings = settings;
-    const int savedPending = hashClearPending;
-    pollInput = 0;
-    searchOutput = 0;
-    hashTable = hashInit(1);
+    PrivateTable table{1};
     ASSERT_NE(hashTable.buckets, nullptr);
+    Restore<SearchControl> keepControl{control};
+    control.pollInput = false;
+    control.output = false;
 
     struct Case {
         int megabytes;  // 0: no table
@@ -248,11 +208,4 @@ TEST_F(HistoryTest, SearchStartClearsKillersAndHistoryOnlyWhilePending) {
         EXPECT_EQ(failHistory[black][king][A1], c.reset ? 1u : 7u) << c.megabytes << c.pending;
         EXPECT_EQ(hashClearPending, c.pendingAfter) << c.megabytes << c.pending;
     }
-
-    hashFree();
-    hashTable = savedTable;
-    settings = savedSettings;
-    hashClearPending = savedPending;
-    pollInput = 1;
-    searchOutput = 1;
 }

@@ -1,5 +1,5 @@
 // The log writer and the clock.
-#include "shell/log.h"
+#include "base/log.h"
 
 #include <gtest/gtest.h>
 #include <sys/time.h>
@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "shell/clock.h"
+#include "base/clock.h"
 #include "tests/support.h"
 
 namespace {

@@ -7,13 +7,14 @@
 #include <cstdio>
 #include <string>
 
+#include "base/log.h"
 #include "board/attacks.h"
 #include "board/bits.h"
 #include "board/fen.h"
 #include "board/keys.h"
 #include "eval/tables.h"
+#include "gen/legal.h"
 #include "gen/movegen.h"
-#include "shell/log.h"
 #include "tests/support.h"
 
 namespace {
@@ -223,7 +224,7 @@ TEST(MakeDeathTest, CapturedPieceMissingFromEveryTypeSetStops) {
     Position pos = positionFromFen("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     pos.pieces[black][0] |= bit(A8);  // colour set and type sets disagree
     Position child;
-    EXPECT_DEATH(make(pos, child, makeMove(A1, A8)), "ty != 7, module gen, line [0-9]+, function make");
+    EXPECT_DEATH(make(pos, child, makeMove(A1, A8)), "ty != noPiece, module gen, line [0-9]+, function make");
 }
 
 TEST(KingAttacked, SliderChecksNeedAnEmptyLine) {

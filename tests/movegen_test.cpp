@@ -10,31 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "board/attacks.h"
 #include "board/fen.h"
+#include "gen/legal.h"
 #include "gen/make.h"
 #include "tests/support.h"
 
 namespace {
-
-// Leaf count of the legal move tree below pos.
-uint64_t perft(const Position& pos, int depth) {
-    Move moves[MAX_MOVES];
-    const int n = genAllMoves(pos, moves);
-    const int k = sideToMove(pos);
-    uint64_t total = 0;
-    for (int i = 0; i < n; ++i) {
-        Position child;
-        make(pos, child, moves[i]);
-        if (kingAttacked(child, k)) continue;
-        if (depth == 1) {
-            ++total;
-            continue;
-        }
-        child.inCheck = kingAttacked(child, k ^ 1);
-        total += perft(child, depth - 1);
-    }
-    return total;
-}
 
 struct PerftCase {
     const char* fen;

@@ -8,9 +8,12 @@
 #include <sstream>
 #include <string>
 
+#include "base/log.h"
+#include "base/settings.h"
+#include "eval/evaluate.h"
+#include "eval/params.h"
+#include "eval/tables.h"
 #include "search/tt.h"
-#include "shell/log.h"
-#include "shell/settings.h"
 #include "tests/support.h"
 #include "uci/uci.h"
 
@@ -23,7 +26,7 @@ protected:
         savedMegabytes = settings.hashMegabytes;
         savedTable = hashTable.buckets != nullptr;
         savedPonder = ponderOption;
-        searchActive = 0;
+        game.searchActive = false;
         logPath = makeTempDir("options_test") + "/engine.log";
         openLog(logPath.c_str());
     }
@@ -119,6 +122,26 @@ TEST_F(SetOption, PonderIsOnOnlyForTrue) {
         expectedLog += std::string("Ponder set to ") + (c.on ? "1" : "0") + "\n";
     }
     EXPECT_EQ(optionLog(), expectedLog);
+}
+
+// A personality that replaces the parameters empties the transposition table;
+// one that cannot be read leaves it alone.
+TEST_F(SetOption, PersonalityFileLoadEmptiesTheTable) {
+    hashFree();
+    hashTable = hashInit(1);
+    ASSERT_NE(hashTable.buckets, nullptr);
+    const uint64_t key = 0x1234567890abcdefULL;
+    const std::string file = makeTempDir("options_personality") + "/pawn.txt";
+    std::ofstream(file) << "pval 900 1200\n";
+
+    hashStore(key, 10, 55, BOUND_EXACT, makeMove(E2, E4));
+    run("setoption name personalityFile value /no such/file.txt\n");
+    EXPECT_NE(hashProbe(key), nullptr);
+    run("setoption name personalityFile value " + file + "\n");
+    EXPECT_EQ(hashProbe(key), nullptr);
+
+    for (int i = 0; i < PARAM_COUNT; i++) evalParams[i] = defaultParams[i];
+    buildEvalTables();
 }
 
 // The file name comes from the raw line: blanks inside and the case kept,

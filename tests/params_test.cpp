@@ -16,6 +16,7 @@
 #include "board/packed.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
+#include "eval/personality.h"
 #include "eval/tables.h"
 #include "search/tt.h"
 #include "tests/support.h"
@@ -224,23 +225,12 @@ TEST_F(Personality, ShippedDefaultFileReproducesBuiltInTables) {
     EXPECT_EQ(evalParams[P_NVAL], defaultParams[P_NVAL]);
 }
 
-TEST_F(Personality, LoadEmptiesEveryCache) {
-    HashTable saved = hashTable;
-    hashTable = hashInit(1);
-    ASSERT_NE(hashTable.buckets, nullptr);
-    hashClear();
-    hashStore(0x1234567890abcdefULL, 10, 55, BOUND_EXACT, makeMove(E2, E4));
-    ASSERT_NE(hashProbe(0x1234567890abcdefULL), nullptr);
+TEST_F(Personality, LoadEmptiesTheEvaluationCaches) {
     pawnCache[17].key = 99;
     evalCache[17].key = 99;
-
     load(writeFile("pawn.txt", "pval 900 1200\n"));
-    EXPECT_EQ(hashProbe(0x1234567890abcdefULL), nullptr);
     EXPECT_EQ(pawnCache[17].key, 0u);
     EXPECT_EQ(evalCache[17].key, 0u);
-
-    hashFree();
-    hashTable = saved;
 }
 
 TEST_F(Personality, LineFormat) {

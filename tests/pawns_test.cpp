@@ -7,6 +7,7 @@
 
 #include "board/fen.h"
 #include "board/packed.h"
+#include "eval/evaluate.h"
 #include "eval/params.h"
 #include "eval/tables.h"
 #include "tests/support.h"
@@ -83,7 +84,7 @@ const TermCase termCases[] = {
     {"king on rank 2", "4k3/8/8/8/8/5PPP/6K1/8 w - - 0 1", P_LUFTP, 0},
 };
 
-TEST_F(PawnTerm, EachTermCountsAsDescribed) {
+TEST_F(PawnTerm, EachTermCountsPerPawn) {
     for (const TermCase& c : termCases) {
         isolate(c.param);
         Position pos = positionFromFen(c.fen);
@@ -142,16 +143,16 @@ TEST(Pawns, LonePasserWithDefaults) {
 TEST(Pawns, SecondProbeIsAHitAndMissesRecompute) {
     clearPawnCache();
     Position pos = positionFromFen("4k3/8/4P3/8/8/8/8/4K3 w - - 0 1");
-    uint64_t probes = pawnProbes, hits = pawnHits;
+    uint64_t probes = pawnStats.probes, hits = pawnStats.hits;
     const PawnEntry& first = evalPawns(pos);
-    EXPECT_EQ(pawnProbes, probes + 1);
-    EXPECT_EQ(pawnHits, hits);
+    EXPECT_EQ(pawnStats.probes, probes + 1);
+    EXPECT_EQ(pawnStats.hits, hits);
     EXPECT_EQ(first.key, pos.pawnKey);
     PackedScore score = first.score;
     const PawnEntry& second = evalPawns(pos);
     EXPECT_EQ(&second, &first);
-    EXPECT_EQ(pawnProbes, probes + 2);
-    EXPECT_EQ(pawnHits, hits + 1);
+    EXPECT_EQ(pawnStats.probes, probes + 2);
+    EXPECT_EQ(pawnStats.hits, hits + 1);
     EXPECT_EQ(second.score, score);
 
     // A hit returns what the entry holds; an emptied cache computes it again.
@@ -160,7 +161,7 @@ TEST(Pawns, SecondProbeIsAHitAndMissesRecompute) {
     clearPawnCache();
     EXPECT_EQ(pawnCache[pos.pawnKey & (PAWN_CACHE_SIZE - 1)].key, 0u);
     EXPECT_EQ(evalPawns(pos).score, score);
-    EXPECT_EQ(pawnHits, hits + 2);
+    EXPECT_EQ(pawnStats.hits, hits + 2);
 }
 
 // Boards the FEN reader accepts although no game reaches them: pawns on the first and last

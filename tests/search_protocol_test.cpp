@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
+#include "board/attacks.h"
 #include "board/fen.h"
+#include "gen/legal.h"
 #include "gen/make.h"
 #include "gen/movegen.h"
 #include "tests/support.h"
@@ -22,12 +25,6 @@
 namespace {
 
 const char* const MATE_IN_ONE = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
-
-double wallClock() {
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    return double(tv.tv_sec) + double(tv.tv_usec) * 1e-6;
-}
 
 // Texts of the legal moves of pos.
 std::vector<std::string> legalMoves(const Position& pos) {

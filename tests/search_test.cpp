@@ -9,18 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
+#include "board/attacks.h"
 #include "board/fen.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
+#include "gen/history.h"
+#include "gen/legal.h"
 #include "gen/make.h"
 #include "gen/staged.h"
 #include "gen/threats.h"
 #include "search/control.h"
-#include "search/history.h"
 #include "search/iterate.h"
+#include "search/report.h"
 #include "search/root.h"
 #include "search/tt.h"
-#include "shell/settings.h"
 #include "tests/support.h"
 #include "uci/go.h"
 
@@ -51,38 +54,28 @@ struct GameLine {
 class Search : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedNmp = nmp;
-        savedDeltaPruning = deltaPruning;
-        savedSingularDepth = singularDepth;
         ASSERT_NE(hashTable.buckets, nullptr);
         hashClear();
-        hashClearPending = 1;
-        pollInput = 0;
-        searchOutput = 0;
-        stopFlag = 0;
-        ponderFlag = 0;
+        hashClearPending = true;
+        control.pollInput = false;
+        control.output = false;
+        control.stop = false;
+        control.ponder = false;
         clearKillers();
         resetHistory();
         clearEvalCache();
         clearPawnCache();
     }
-    void TearDown() override {
-        nmp = savedNmp;
-        deltaPruning = savedDeltaPruning;
-        singularDepth = savedSingularDepth;
-        pollInput = 1;
-        searchOutput = 1;
-        stopFlag = 0;
-    }
     // A search of a fixed number of iterations from a fresh table and history.
     int searchIterations(Position& root, int iterations) {
-        hashClearPending = 1;
+        hashClearPending = true;
         clearEvalCache();
         clearPawnCache();
         return iterate(root, iterations, LONG_GOAL);
     }
     PrivateTable table{4};
-    int savedNmp = 1, savedDeltaPruning = 1, savedSingularDepth = 10;
+    Restore<SearchSettings> keepSettings{searchSettings};
+    Restore<SearchControl> keepControl{control};
 };
 
 struct WalkCase {
@@ -246,11 +239,11 @@ TEST_F(Search, PlyBoundReturnsTheStaticEvaluation) {
 TEST_F(Search, StoppedSearchReturnsZeroAndStoresNothing) {
     PvLine pv;
     Position root = positionFromFen("r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4");
-    stopFlag = 1;
+    control.stop = true;
     EXPECT_EQ(searchPv(root, -INFINITE, INFINITE, 9, 1, pv), 0);
     EXPECT_EQ(searchZw(root, 1, 9, 1, pv, 0), 0);
     EXPECT_EQ(hashProbe(root.key), nullptr);
-    stopFlag = 0;
+    control.stop = false;
     EXPECT_GT(searchPv(root, -INFINITE, INFINITE, 3, 1, pv), MATE_BAND);  // Qxf7 mates
     EXPECT_NE(hashProbe(root.key), nullptr);
 }
@@ -277,25 +270,26 @@ TEST_F(Search, MatesAndPositionsWithoutMoves) {
 TEST_F(Search, RootListOrderAndEasyMove) {
     Position root = positionFromFen("r1bqkbnr/pppp1ppp/2n5/4p3/3PP3/8/PPP2PPP/RNBQKBNR w KQkq - 1 3");
     searchIterations(root, 1);
-    ASSERT_GT(rootCount, 20);
-    for (int i = 0; i + 1 < rootCount; i++) EXPECT_GE(rootMoves[i].score, rootMoves[i + 1].score) << i;
+    ASSERT_GT(rootList.count, 20);
+    for (int i = 0; i + 1 < rootList.count; i++)
+        EXPECT_GE(rootList.moves[i].score, rootList.moves[i + 1].score) << i;
 
     searchIterations(root, 5);
     char text[8];
-    moveToText(rootMoves[0].move, text);
+    moveToText(rootList.moves[0].move, text);
     EXPECT_STREQ(text, bestMoveText);
 
     // A forced move is the easy move; a queen won outright stands out by more than 150.
     Position forced = positionFromFen("k7/8/8/8/8/8/1r6/K7 w - - 0 1");
     searchIterations(forced, 1);
-    EXPECT_EQ(rootCount, 1);
-    EXPECT_EQ(easyMove, makeMove(A1, B2));
+    EXPECT_EQ(rootList.count, 1);
+    EXPECT_EQ(rootList.easyMove, makeMove(A1, B2));
     Position winning = positionFromFen("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
     searchIterations(winning, 1);
-    EXPECT_EQ(easyMove, makeMove(E4, D5));
+    EXPECT_EQ(rootList.easyMove, makeMove(E4, D5));
     Position start = positionFromFen(START_FEN);
     searchIterations(start, 1);
-    EXPECT_EQ(easyMove, 0);
+    EXPECT_EQ(rootList.easyMove, 0);
 }
 
 // The same search from the same state visits the same nodes and answers alike.
@@ -319,7 +313,7 @@ const char* const LOST_WITH_KNIGHT = "7k/8/8/q7/r7/8/8/6NK w - - 0 1";
 int bestChildEvaluation(const Position& pos, Move& bestMove) {
     MoveGen g;
     Position child;
-    initMoveGen(g, pos, pos.inCheck ? 3 : 0, 0, 0, 0);
+    initMoveGen(g, pos, pos.inCheck ? GEN_EVASIONS : GEN_ALL, 0, 0, 0);
     int best = -INFINITE;
     bestMove = 0;
     for (Move m; (m = nextMove(g)) != 0;) {
@@ -387,7 +381,7 @@ TEST_F(Search, RepetitionTwoPliesBackScoresZeroInBothSearches) {
 }
 
 // The position set up by position, and a position reached by a null move, end
-// the walk and are not themselves compared (DECISIONS 7).
+// the walk and are not themselves compared.
 TEST_F(Search, RepetitionWalkStopsAtTheSetUpPositionAndAtNullMoves) {
     PvLine pv;
     // Set up after g1f3: the node's g1f3 gives the set-up position again.
@@ -485,14 +479,14 @@ TEST_F(Search, EveryMoveCutByTheMoveCountLimitFailsLowOnTheStaticScore) {
     PvLine pv;
     Position kings = positionFromFen("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
     const int eval = evaluate(kings);
-    settings.hd1 = 1;
+    searchSettings.hd1 = 1;
     EXPECT_EQ(searchZw(kings, eval + 1, 2, 1, pv, 0), eval);
     EXPECT_EQ(searchZw(kings, eval - 5, 2, 1, pv, 0), eval - 6);
-    settings.hd1 = 10;
-    settings.hd2 = 1;
+    searchSettings.hd1 = 10;
+    searchSettings.hd2 = 1;
     hashClear();
     EXPECT_EQ(searchZw(kings, eval + 1, 4, 1, pv, 0), eval);
-    settings.hd2 = 14;
+    searchSettings.hd2 = 14;
     hashClear();
     const int v = searchZw(kings, eval + 1, 4, 1, pv, 0);
     EXPECT_GT(v, -MATE_BAND);
@@ -588,7 +582,7 @@ TEST_F(Search, FutileNodesAndFutilityPrunedMoves) {
 }
 
 // The static null move returns beta without making a move when the static score
-// reaches beta (beta + 16 from depth 4); never with nmp off, with no bishop, rook
+// reaches beta (beta + 16 from depth 4); never with searchSettings.nullMove off, with no bishop, rook
 // or queen on the board, with beta beyond the mate bound, or in check.
 TEST_F(Search, StaticNullMove) {
     const char* const withBishop = "4k3/pppp4/8/8/8/8/PPPP4/2B1K3 w - - 0 1";
@@ -608,7 +602,7 @@ TEST_F(Search, StaticNullMove) {
     for (const auto& c : cases) {
         const Position pos = positionFromFen(c.fen);
         ASSERT_EQ(threatLevel(pos), 0);
-        nmp = c.nmpOn;
+        searchSettings.nullMove = c.nmpOn;
         const int beta = evaluate(pos) + c.beta;
         uint64_t nodes = 0;
         const int v = zeroWindow(pos, beta, c.depth, nodes);
@@ -619,7 +613,7 @@ TEST_F(Search, StaticNullMove) {
             EXPECT_GT(nodes, 0u) << c.fen << " nmp " << c.nmpOn << " depth " << c.depth << " beta " << c.beta;
         }
     }
-    nmp = 1;
+    searchSettings.nullMove = true;
 
     // Beta at the mate bound still allows it, one beyond does not.
     const Position pos = positionFromFen(withBishop);
@@ -672,7 +666,7 @@ TEST_F(Search, Razoring) {
         {"pawn on the seventh rank", &seventh.last(), 8, 6, 1, false},
     };
     for (const auto& c : cases) {
-        settings.razor = c.razor;
+        searchSettings.razor = c.razor;
         const int eval = evaluate(*c.pos);
         uint64_t nodes = 0;
         const int v = zeroWindow(*c.pos, eval + razorMargin[c.depth - 2] + c.beta, c.depth, nodes);
@@ -696,7 +690,7 @@ TEST_F(Search, DeltaPruningOfEnPassant) {
         bool pruned;
     } cases[] = {{1, 61, true}, {1, 60, false}, {0, 61, false}};
     for (const auto& c : cases) {
-        deltaPruning = c.deltaOn;
+        searchSettings.deltaPruning = c.deltaOn;
         PvLine pv;
         hashClear();
         const uint64_t before = nodeCount;
@@ -714,11 +708,11 @@ namespace {
 // stored score puts the singular search's beta 50 above the static score, where
 // neither the static null move nor the futile-node rule ends it at once.
 uint64_t pvNodesWithHashMove(const Position& pos, Move hashMove, int depth, int singularFrom) {
-    singularDepth = singularFrom;
+    searchSettings.singularDepth = singularFrom;
     hashClear();
     clearKillers();
     resetHistory();
-    hashStore(pos.key, 2, evaluate(pos) + singularMargin + 50, BOUND_EXACT, hashMove);
+    hashStore(pos.key, 2, evaluate(pos) + searchSettings.singularMargin + 50, BOUND_EXACT, hashMove);
     PvLine pv;
     const uint64_t before = nodeCount;
     searchPv(pos, -INFINITE, INFINITE, depth, 1, pv);

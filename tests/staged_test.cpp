@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "board/attacks.h"
 #include "board/fen.h"
+#include "gen/history.h"
 #include "gen/make.h"
 #include "gen/movegen.h"
 #include "gen/see.h"
-#include "search/history.h"
 #include "tests/support.h"
 
 namespace {
@@ -23,6 +24,13 @@ std::string text(Move m) {
     char buf[8];
     moveToText(m, buf);
     return buf;
+}
+
+// A capture (an enemy piece on the destination), en passant or a queen promotion.
+bool isCaptureOrQueening(const Position& pos, Move m) {
+    const int kind = moveKind(m);
+    return kind == enPassant || kind == promoteQueen ||
+           (pos.pieces[sideToMove(pos) ^ 1][0] & bit(moveTo(m))) != 0;
 }
 
 // "e2e4 e7e5 ..." of a move list.
@@ -45,7 +53,7 @@ Move moveOf(const Position& pos, const std::string& t) {
 // Every move the generator hands out, in order.
 std::vector<Move> drain(const Position& pos, int mode, Move hash = 0, Move k1 = 0, Move k2 = 0) {
     MoveGen g;
-    initMoveGen(g, pos, mode, hash, k1, k2);
+    initMoveGen(g, pos, GenMode(mode), hash, k1, k2);
     std::vector<Move> out;
     while (Move m = nextMove(g)) {
         out.push_back(m);
@@ -419,7 +427,7 @@ struct TreeCheck {
                             ASSERT_GE(see(pos, m, 0), 0) << text(m);
                         }
                         if (m2 == 2) {
-                            ASSERT_TRUE(isTactical(pos, m)) << text(m);
+                            ASSERT_TRUE(isCaptureOrQueening(pos, m)) << text(m);
                         }
                     }
                 }

@@ -13,23 +13,23 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/clock.h"
+#include "base/log.h"
 #include "board/attacks.h"
 #include "board/fen.h"
 #include "board/keys.h"
 #include "eval/kpk.h"
 #include "eval/tables.h"
 #include "search/search.h"
-#include "shell/log.h"
+#include "search/setup.h"
+#include "uci/uci.h"
 
 void initEngineTables() {
     static bool done = false;
     if (done) return;
     done = true;
-    initLmrTable();
-    initAttacks();
-    initKeys();
-    initEval();
-    initKpk();
+    initTables();
+    uciAttachSearch();
 }
 
 Position positionFromFen(const std::string& fen) {
@@ -38,12 +38,6 @@ Position positionFromFen(const std::string& fen) {
     p.psq = fullPsq(p);
     p.phase = fullPhase(p);
     return p;
-}
-
-static double now() {
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    return tv.tv_sec + tv.tv_usec * 1e-6;
 }
 
 ChildProcess::ChildProcess(const std::string& path, const std::vector<std::string>& args,
@@ -135,7 +129,7 @@ void ChildProcess::pump(double timeoutSeconds) {
 }
 
 bool ChildProcess::readLine(std::string& line, double timeoutSeconds) {
-    double end = now() + timeoutSeconds;
+    double end = wallClock() + timeoutSeconds;
     for (;;) {
         size_t nl = outBuf_.find('\n');
         if (nl != std::string::npos) {
@@ -144,7 +138,7 @@ bool ChildProcess::readLine(std::string& line, double timeoutSeconds) {
             return true;
         }
         if (outEof_) return false;
-        double left = end - now();
+        double left = end - wallClock();
         if (left <= 0) return false;
         pump(left < 0.05 ? left : 0.05);
     }
@@ -152,9 +146,9 @@ bool ChildProcess::readLine(std::string& line, double timeoutSeconds) {
 
 std::vector<std::string> ChildProcess::readUntil(const std::string& prefix, double timeoutSeconds) {
     std::vector<std::string> lines;
-    double end = now() + timeoutSeconds;
+    double end = wallClock() + timeoutSeconds;
     std::string line;
-    while (readLine(line, end - now())) {
+    while (readLine(line, end - wallClock())) {
         lines.push_back(line);
         if (line.compare(0, prefix.size(), prefix) == 0) break;
     }
@@ -163,7 +157,7 @@ std::vector<std::string> ChildProcess::readUntil(const std::string& prefix, doub
 
 int ChildProcess::wait(double timeoutSeconds) {
     if (status_ != -2) return status_;
-    double end = now() + timeoutSeconds;
+    double end = wallClock() + timeoutSeconds;
     for (;;) {
         int st;
         pid_t r = waitpid(pid_, &st, WNOHANG);
@@ -171,7 +165,7 @@ int ChildProcess::wait(double timeoutSeconds) {
             status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
             return status_;
         }
-        if (now() > end) return -1;
+        if (wallClock() > end) return -1;
         pump(0.01);
     }
 }
@@ -182,8 +176,8 @@ std::string ChildProcess::errorText() {
 }
 
 std::string ChildProcess::drainOutput(double timeoutSeconds) {
-    double end = now() + timeoutSeconds;
-    while (!outEof_ && now() < end) pump(0.05);
+    double end = wallClock() + timeoutSeconds;
+    while (!outEof_ && wallClock() < end) pump(0.05);
     std::string s = outBuf_;
     outBuf_.clear();
     return s;

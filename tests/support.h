@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "board/types.h"
 #include "search/tt.h"
-#include "shell/settings.h"
 
 // Builds every process-wide table as start-up does (idempotent).
 void initEngineTables();
@@ -65,6 +65,17 @@ protected:
     FILE* saved = nullptr;
 };
 
+// Puts a record back as it was when the guard was made.
+template <class T>
+struct Restore {
+    explicit Restore(T& record) : ref(record), saved(record) {}
+    ~Restore() { ref = saved; }
+    Restore(const Restore&) = delete;
+    Restore& operator=(const Restore&) = delete;
+    T& ref;
+    T saved;
+};
+
 // A private transposition table of the given size for the length of a test, with
 // the settings and the pending-clear flag saved; all three are put back afterwards.
 struct PrivateTable {
@@ -72,5 +83,5 @@ struct PrivateTable {
     ~PrivateTable();
     HashTable savedTable;
     Settings savedSettings;
-    int savedPending;
+    bool savedPending;
 };

@@ -11,11 +11,12 @@
 #include <cstdio>
 #include <string>
 
+#include "base/log.h"
+#include "base/settings.h"
 #include "board/fen.h"
 #include "search/control.h"
 #include "search/iterate.h"
-#include "shell/log.h"
-#include "shell/settings.h"
+#include "search/report.h"
 #include "tests/support.h"
 #include "uci/go.h"
 
@@ -331,10 +332,11 @@ TEST_F(HashTableTest, AgesWrapAndClearEmptiesTheTable) {
 // Search start with a table: emptied only while hashClearPending is set (which that
 // clears), then one generation on; without a table neither, and the flag stays set.
 TEST_F(HashTableTest, SearchStartClearsOnceThenAges) {
-    const Settings savedSettings = settings;
-    const int savedPending = hashClearPending;
-    pollInput = 0;
-    searchOutput = 0;
+    Restore<Settings> keepSettings{settings};
+    Restore<bool> keepPending{hashClearPending};
+    Restore<SearchControl> keepControl{control};
+    control.pollInput = false;
+    control.output = false;
     struct Case {
         int megabytes, pending;
         bool kept;
@@ -357,10 +359,6 @@ TEST_F(HashTableTest, SearchStartClearsOnceThenAges) {
         EXPECT_EQ(hashTable.age, c.age) << c.megabytes << c.pending;
         EXPECT_EQ(hashClearPending, c.pendingAfter) << c.megabytes << c.pending;
     }
-    settings = savedSettings;
-    hashClearPending = savedPending;
-    pollInput = 1;
-    searchOutput = 1;
 }
 
 TEST_F(HashTableTest, WithoutBucketsNothingIsFoundOrStored) {

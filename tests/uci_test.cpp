@@ -15,16 +15,7 @@ namespace {
 // Fresh front-end state; run() carries out one line and returns its standard output.
 class Uci : public testing::Test {
 protected:
-    void SetUp() override {
-        gameTop = 0;
-        positionReady = 0;
-        gamePositionSet = 0;
-        searchActive = 0;
-    }
-    void TearDown() override {
-        positionReady = 1;
-        searchActive = 0;
-    }
+    void SetUp() override { resetGameLine(); }
     static std::string run(const std::string& line, std::string* err = nullptr) {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
@@ -35,9 +26,10 @@ protected:
     }
     static std::string currentFen() {
         char text[96];
-        writeFen(gameStack[gameTop], text);
+        writeFen(game.stack[game.top], text);
         return text;
     }
+    Restore<GameLine> keepGame{game};
 };
 
 const char* const START_PLACEMENT = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - -";
@@ -73,7 +65,7 @@ TEST_F(Uci, SilentCommandsAndUnknownWords) {
         EXPECT_EQ(run(c.line, &err), "") << c.line;
         EXPECT_EQ(err, c.err) << c.line;
     }
-    EXPECT_EQ(gamePositionSet, 0);
+    EXPECT_EQ(game.positionSet, 0);
 }
 
 // A command is known by the hash of its word alone: another word of the same
@@ -84,21 +76,21 @@ TEST_F(Uci, WordsOfTheSameHashAreTheSameCommand) {
     EXPECT_EQ(err, "");
     EXPECT_EQ(run("isreaeX\n", &err), "readyok\n");
     EXPECT_EQ(err, "");
-    stopFlag = 0;
+    control.stop = false;
     EXPECT_EQ(run("stpO\n", &err), "");
     EXPECT_EQ(err, "");
-    EXPECT_EQ(stopFlag, 1);
-    stopFlag = 0;
+    EXPECT_EQ(control.stop, 1);
+    control.stop = false;
 }
 
 TEST_F(Uci, StopAndPonderhitSetTheFlags) {
-    stopFlag = 0;
-    ponderFlag = 1;
+    control.stop = false;
+    control.ponder = true;
     EXPECT_EQ(run("stop\n"), "");
-    EXPECT_EQ(stopFlag, 1);
+    EXPECT_EQ(control.stop, 1);
     EXPECT_EQ(run("ponderhit\n"), "");
-    EXPECT_EQ(ponderFlag, 0);
-    stopFlag = 0;
+    EXPECT_EQ(control.ponder, 0);
+    control.stop = false;
 }
 
 TEST_F(Uci, PositionRepliesWithTheFen) {
@@ -121,10 +113,10 @@ TEST_F(Uci, PositionRepliesWithTheFen) {
     };
     for (auto& c : cases) {
         EXPECT_EQ(run(c.line), std::string("info string fen = ") + c.fen + "\n") << c.line;
-        EXPECT_EQ(gameTop, c.top) << c.line;
-        EXPECT_EQ(gamePositionSet, 1);
-        for (int k = 1; k <= gameTop; k++) EXPECT_EQ(gameStack[k].prev, &gameStack[k - 1]);
-        EXPECT_EQ(gameStack[0].prev, nullptr);
+        EXPECT_EQ(game.top, c.top) << c.line;
+        EXPECT_EQ(game.positionSet, 1);
+        for (int k = 1; k <= game.top; k++) EXPECT_EQ(game.stack[k].prev, &game.stack[k - 1]);
+        EXPECT_EQ(game.stack[0].prev, nullptr);
     }
 }
 
@@ -146,7 +138,7 @@ TEST_F(Uci, MoveListStopsAtAnUnplayableMove) {
     for (auto& c : cases) {
         std::string err;
         EXPECT_EQ(run(c.line, &err), std::string("info string fen = ") + c.fen + "\n") << c.line;
-        EXPECT_EQ(gameTop, c.top) << c.line;
+        EXPECT_EQ(game.top, c.top) << c.line;
     }
 }
 
@@ -157,15 +149,15 @@ TEST_F(Uci, MoveListStopsAtTheStackCapacity) {
     std::string err;
     EXPECT_EQ(run(line + "\n", &err),
               "info string fen = rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b - -\n");
-    EXPECT_EQ(gameTop, GAME_STACK_SIZE - 1);
-    EXPECT_EQ(gameStack[GAME_STACK_SIZE - 1].prev, &gameStack[GAME_STACK_SIZE - 2]);
+    EXPECT_EQ(game.top, GAME_STACK_SIZE - 1);
+    EXPECT_EQ(game.stack[GAME_STACK_SIZE - 1].prev, &game.stack[GAME_STACK_SIZE - 2]);
     EXPECT_FALSE(err.empty());
 }
 
 // A position no search can handle is refused and the previous game line stays.
 TEST_F(Uci, UnsafeFenKeepsThePreviousPosition) {
     run("position startpos moves e2e4\n");
-    uint64_t key = gameStack[1].key;
+    uint64_t key = game.stack[1].key;
     const char* refused[] = {
         "position fen 8/8/8/8/8/8/8/4K3 w - -\n",
         "position fen 4k3/8/8/8/8/8/8/8 b - -\n",
@@ -179,9 +171,9 @@ TEST_F(Uci, UnsafeFenKeepsThePreviousPosition) {
         EXPECT_EQ(err.rfind("Error: position refused (", 0), 0u) << line << err;
         EXPECT_EQ(err.back(), '\n');
         EXPECT_EQ(err.find('\n'), err.size() - 1);
-        EXPECT_EQ(gameTop, 1);
-        EXPECT_EQ(gameStack[1].key, key);
-        EXPECT_EQ(gameStack[1].prev, &gameStack[0]);
+        EXPECT_EQ(game.top, 1);
+        EXPECT_EQ(game.stack[1].key, key);
+        EXPECT_EQ(game.stack[1].prev, &game.stack[0]);
     }
 }
 
@@ -192,19 +184,19 @@ TEST_F(Uci, PositionWithoutFenOrStartposEnds) {
 
 TEST_F(Uci, FirstIsreadySetsUpTheStartOnlyWithoutAPosition) {
     EXPECT_EQ(run("isready\n"), "readyok\n");
-    EXPECT_EQ(gamePositionSet, 1);
-    EXPECT_EQ(gameTop, 0);
+    EXPECT_EQ(game.positionSet, 1);
+    EXPECT_EQ(game.top, 0);
     EXPECT_EQ(currentFen(), START_PLACEMENT);
     run("position startpos moves e2e4\n");
     EXPECT_EQ(run("isready\n"), "readyok\n");
-    EXPECT_EQ(gameTop, 1);
+    EXPECT_EQ(game.top, 1);
 }
 
 TEST_F(Uci, PositionBeforeTheFirstIsreadyIsKept) {
     run("position startpos moves e2e4 e7e5\n");
     EXPECT_EQ(run("isready\n"), "readyok\n");
     EXPECT_EQ(run("isready\n"), "readyok\n");
-    EXPECT_EQ(gameTop, 2);
+    EXPECT_EQ(game.top, 2);
     EXPECT_EQ(currentFen(), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w - -");
 }
 
@@ -212,38 +204,38 @@ TEST_F(Uci, PositionBeforeTheFirstIsreadyIsKept) {
 // position and setoption wait for the end of the search.
 TEST_F(Uci, CommandsDuringASearchLeaveTheRootAlone) {
     run("position startpos moves e2e4\n");
-    uint64_t key = gameStack[1].key;
-    searchActive = 1;
+    uint64_t key = game.stack[1].key;
+    game.searchActive = true;
     EXPECT_EQ(run("isready\n"), "readyok\n");
     EXPECT_EQ(run("position startpos moves d2d4 d7d5\n"), "");
     EXPECT_EQ(run("setoption name Ponder value false\n"), "");
     EXPECT_EQ(run("uci\n").substr(0, 8), "id name ");
-    EXPECT_EQ(gameTop, 1);
-    EXPECT_EQ(gameStack[1].key, key);
-    EXPECT_EQ(positionReady, 1);
+    EXPECT_EQ(game.top, 1);
+    EXPECT_EQ(game.stack[1].key, key);
+    EXPECT_EQ(game.ready, 1);
 
     // After the bestmove the held lines run in the order they came.
-    searchActive = 0;
+    game.searchActive = false;
     testing::internal::CaptureStdout();
     uciRunHeld();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "info string fen = rnbqkbnr/ppp1pppp/8/3p4/3P4/8/PPP1PPPP/RNBQKBNR w - -\n"
               "ponder set OFF\n");
-    EXPECT_EQ(gameTop, 2);
+    EXPECT_EQ(game.top, 2);
     run("setoption name Ponder value true\n");
 }
 
 // The start-position set-up of a first isready that came during a search
 // happens after it, and only when no position has been set up by then.
 TEST_F(Uci, HeldIsreadySetUpRunsInOrder) {
-    searchActive = 1;
+    game.searchActive = true;
     EXPECT_EQ(run("isready\n"), "readyok\n");
     EXPECT_EQ(run("position startpos moves e2e4\n"), "");
-    EXPECT_EQ(gamePositionSet, 0);
-    searchActive = 0;
+    EXPECT_EQ(game.positionSet, 0);
+    game.searchActive = false;
     testing::internal::CaptureStdout();
     uciRunHeld();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(gameTop, 1);
-    EXPECT_EQ(gamePositionSet, 1);
+    EXPECT_EQ(game.top, 1);
+    EXPECT_EQ(game.positionSet, 1);
 }

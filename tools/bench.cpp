@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/clock.h"
+#include "base/settings.h"
 #include "board/attacks.h"
 #include "board/fen.h"
 #include "board/keys.h"
@@ -21,12 +23,14 @@
 #include "eval/kpk.h"
 #include "eval/pawns.h"
 #include "eval/tables.h"
+#include "gen/legal.h"
 #include "gen/make.h"
 #include "search/control.h"
 #include "search/iterate.h"
+#include "search/report.h"
 #include "search/search.h"
+#include "search/setup.h"
 #include "search/tt.h"
-#include "shell/settings.h"
 #include "uci/go.h"
 
 namespace {
@@ -71,12 +75,6 @@ const char* const BENCH_POSITIONS[] = {
 };
 constexpr int BENCH_COUNT = int(sizeof BENCH_POSITIONS / sizeof BENCH_POSITIONS[0]);
 
-double wallClock() {
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    return double(tv.tv_sec) + double(tv.tv_usec) * 1e-6;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,18 +87,14 @@ int main(int argc, char** argv) {
     if (argc == 2) depth = atoi(argv[1]);
 
     // 2. The tables start-up builds, and a 32 MB transposition table.
-    initLmrTable();
-    initAttacks();
-    initKeys();
-    initEval();
-    initKpk();
+    initTables();
     settings.hashMegabytes = HASH_MEGABYTES;
     hashTable = hashInit(HASH_MEGABYTES);
 
     // 3. The searches neither read input nor print their reports.
-    pollInput = 0;
-    searchOutput = 0;
-    ponderFlag = 0;
+    control.pollInput = false;
+    control.output = false;
+    control.ponder = false;
 
     // 4. Each position from the same fresh state.
     uint64_t total = 0;
@@ -113,7 +107,7 @@ int main(int argc, char** argv) {
             fprintf(stderr, "position %d refused (%s): %s\n", i + 1, reason, BENCH_POSITIONS[i]);
             return 1;
         }
-        hashClearPending = 1;
+        hashClearPending = true;
         clearEvalCache();
         clearPawnCache();
         nodeCount = 0;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "board/attacks.h"
 #include "board/fen.h"
 #include "board/keys.h"
@@ -22,8 +23,10 @@
 #include "eval/kpk.h"
 #include "eval/pawns.h"
 #include "eval/tables.h"
+#include "gen/legal.h"
 #include "gen/make.h"
 #include "gen/movegen.h"
+#include "search/setup.h"
 
 namespace {
 
@@ -61,12 +64,6 @@ const char* const POSITIONS[] = {
     "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",
 };
 
-double wallClock() {
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    return double(tv.tv_sec) + double(tv.tv_usec) * 1e-6;
-}
-
 Position positionFrom(const char* fen) {
     Position p{};
     readFen(p, fen);
@@ -86,8 +83,7 @@ void addWithWalks(std::vector<Position>& out, const Position& base, uint64_t& se
             int n = genAllMoves(cur, moves), nl = 0;
             for (int i = 0; i < n; i++) {
                 Position child;
-                make(cur, child, moves[i]);
-                if (!kingAttacked(child, sideToMove(cur))) legal[nl++] = moves[i];
+                if (makeLegal(cur, child, moves[i])) legal[nl++] = moves[i];
             }
             if (nl == 0) break;
             seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -147,10 +143,7 @@ int main(int argc, char** argv) {
             usage();
     }
 
-    initAttacks();
-    initKeys();
-    initEval();
-    initKpk();
+    initTables();
 
     std::vector<std::string> fens;
     if (epd && !readEpd(epd, fens)) {

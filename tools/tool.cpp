@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/clock.h"
 #include "board/attacks.h"
 #include "board/fen.h"
 #include "board/keys.h"
@@ -17,10 +18,12 @@
 #include "eval/kpk.h"
 #include "eval/pawns.h"
 #include "eval/tables.h"
+#include "gen/legal.h"
 #include "gen/make.h"
 #include "gen/movegen.h"
 #include "gen/see.h"
 #include "search/search.h"
+#include "search/setup.h"
 
 namespace {
 
@@ -72,21 +75,7 @@ int badCommandLine(const std::string& problem, const char* synopsis) {
     return EXIT_USAGE;
 }
 
-double wallClock() {
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    return double(tv.tv_sec) + double(tv.tv_usec) * 1e-6;
-}
-
 // Builds every table as the engine's start-up does.
-void initTables() {
-    initLmrTable();
-    initAttacks();
-    initKeys();
-    initEval();
-    initKpk();
-}
-
 // True when readFen accepts the side-to-move field of text (it ends the process
 // on any other); it reads the character after the first space of its cut copy.
 bool sideFieldValid(const char* text) {
@@ -138,22 +127,6 @@ int parseDepth(const char* text, int low) {
     return *text && d >= low ? d : -1;
 }
 
-// Legal move sequences of depth plies below pos.
-uint64_t perft(const Position& pos, int depth) {
-    if (depth == 0) return 1;
-    Move moves[MAX_MOVES * 4];
-    const int n = genAllMoves(pos, moves);
-    const int k = sideToMove(pos);
-    uint64_t total = 0;
-    Position child;
-    for (int i = 0; i < n; ++i) {
-        make(pos, child, moves[i]);
-        if (kingAttacked(child, k)) continue;
-        total += depth == 1 ? 1 : perft(child, depth - 1);
-    }
-    return total;
-}
-
 void reportSpeed(uint64_t nodes, double start) {
     const double seconds = wallClock() - start;
     std::fprintf(stderr, "time %.3f s, %.0f nodes per second\n", seconds,
@@ -181,11 +154,9 @@ int runPerft(int argc, char** argv, bool divide) {
     } else {
         Move moves[MAX_MOVES * 4];
         const int n = genAllMoves(pos, moves);
-        const int k = sideToMove(pos);
         Position child;
         for (int i = 0; i < n; ++i) {
-            make(pos, child, moves[i]);
-            if (kingAttacked(child, k)) continue;
+            if (!makeLegal(pos, child, moves[i])) continue;
             const uint64_t count = perft(child, depth - 1);
             char text[8];
             moveToText(moves[i], text);
@@ -269,8 +240,7 @@ int runSee(int argc, char** argv) {
         if (text[j] || wanted[j]) continue;
         // The full list is pseudo-legal: a move leaving its own king attacked is refused.
         Position child;
-        make(pos, child, moves[i]);
-        if (kingAttacked(child, sideToMove(pos))) break;
+        if (!makeLegal(pos, child, moves[i])) break;
         std::printf("%d\n", see(pos, moves[i], 0));
         return 0;
     }

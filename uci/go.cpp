@@ -1,47 +1,18 @@
-// The go command and search control: clock words, the time goal, the call of
-// iterate, and the periodic checkpoint through which a search is stopped.
+// The go command: clock words, the time goal and the call of iterate.
 #include "uci/go.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/clock.h"
+#include "base/log.h"
+#include "base/settings.h"
 #include "search/control.h"
 #include "search/iterate.h"
-#include "shell/clock.h"
-#include "shell/log.h"
-#include "shell/settings.h"
-#include "uci/uci.h"
-
-int stopFlag, ponderFlag;
-double searchStart, hardDeadline;
-uint32_t pollCounter;
-int pollInput = 1;
-int infiniteSearch;
 
 // Shortest time goal in seconds.
 constexpr double MIN_GOAL = 0.005;
-
-// Polls input and the clock once every 65536 nodes.
-bool checkpoint() {
-    // 1. Count the node.
-    if ((++pollCounter & 0xffff) != 0) return false;
-
-    // 2-3. One command line; stop may have arrived. With input at its end nothing can
-    // end a ponder or infinite search any more, so it stops.
-    if (pollInput) {
-        uciPoll();
-        if (!stopFlag && inputEnded && (ponderFlag || infiniteSearch)) stopFlag = 1;
-    }
-    if (stopFlag) return true;
-
-    // 4. Hard limit, not while pondering.
-    if (!ponderFlag && readClock(settings.cpu) >= hardDeadline) {
-        stopFlag = 1;
-        return true;
-    }
-    return false;
-}
 
 // Milliseconds as an unsigned 64-bit decimal prefix, in seconds; missing value 0.
 // A negative clock (an interface running a little over) reads as 0, so that the
@@ -65,9 +36,9 @@ GoParams parseGo(char** words, int n) {
         // A word that takes a value consumes the next word; the last word has value 0.
         const char* value = i + 1 < n ? words[i + 1] : nullptr;
         if (strcmp(w, "infinite") == 0) {
-            p.infinite = 1;
+            p.infinite = true;
         } else if (strcmp(w, "ponder") == 0) {
-            p.ponder = 1;
+            p.ponder = true;
         } else if (strcmp(w, "wtime") == 0) {
             p.wtime = clockSeconds(value);
             i++;
@@ -125,11 +96,10 @@ void chooseSearch(const GoParams& p, int side, int* iterationLimit, double* time
     }
 }
 
-void goCommand(char** words, int n) {
-    ponderFlag = 0;
+void goCommand(char** words, int n, Position& root) {
+    control.ponder = false;
     const GoParams p = parseGo(words, n);
-    ponderFlag = p.ponder;
-    Position& root = gameStack[gameTop];
+    control.ponder = p.ponder;
     int iterationLimit;
     double timeGoal;
     chooseSearch(p, sideToMove(root), &iterationLimit, &timeGoal);

@@ -1,9 +1,12 @@
 // The go command: clock words, time goal and the call of iterate.
 #pragma once
 
+#include "board/types.h"
+
 struct GoParams {
     double wtime, btime, winc, binc, movetime;
-    int movestogo, depth, infinite, ponder;
+    int movestogo, depth;
+    bool infinite, ponder;
 };
 
 constexpr double LONG_GOAL = 31622400.0;  // 366 days
@@ -12,4 +15,5 @@ constexpr double LONG_GOAL = 31622400.0;  // 366 days
 GoParams parseGo(char** words, int n);
 // Iteration limit and time goal for the side to move (logs the goal lines).
 void chooseSearch(const GoParams& p, int side, int* iterationLimit, double* timeGoal);
-void goCommand(char** words, int n);
+// Searches root (the last position of the game line).
+void goCommand(char** words, int n, Position& root);

@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/log.h"
+#include "base/settings.h"
+#include "base/words.h"
 #include "eval/params.h"
+#include "eval/personality.h"
 #include "search/tt.h"
-#include "shell/log.h"
-#include "shell/settings.h"
-#include "uci/uci.h"
 
 int ponderOption = 1;
 
@@ -96,7 +97,8 @@ void setOptionCommand(char** words, int n, const char* raw) {
         if (!personalityPath(raw, path, sizeof path)) {
             printf("info string personality file parse error\n");
         } else {
-            loadPersonality(path);
+            // Scores stored under the old parameters are not valid any more.
+            if (loadPersonality(path)) hashClear();
             printf("info string personality file = |%s|\n", path);
         }
     } else {

@@ -14,14 +14,23 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/log.h"
+#include "base/words.h"
 #include "board/fen.h"
+#include "gen/legal.h"
 #include "search/control.h"
-#include "shell/log.h"
 #include "uci/go.h"
 #include "uci/options.h"
 
-Position gameStack[GAME_STACK_SIZE];
-int gameTop, positionReady, inputEnded, gamePositionSet, searchActive;
+GameLine game;
+
+void resetGameLine() {
+    game.top = 0;
+    game.ready = false;
+    game.positionSet = false;
+    game.inputEnded = false;
+    game.searchActive = false;
+}
 
 #ifdef VESK_32BIT
 const char* const ENGINE_NAME = "Vesk32";
@@ -102,12 +111,12 @@ static bool takeInputLine(char* out) {
     // 1. Read more only when no complete line is waiting.
     int scan = pendingLength < MAX_LINE ? pendingLength : MAX_LINE;
     const char* lf = static_cast<const char*>(memchr(pending, '\n', size_t(scan)));
-    if (!lf && pendingLength < MAX_LINE && !inputEnded) {
+    if (!lf && pendingLength < MAX_LINE && !game.inputEnded) {
         ssize_t r = read(0, pending + pendingLength, sizeof pending - size_t(pendingLength));
         if (r > 0)
             pendingLength += int(r);
         else if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
-            inputEnded = 1;
+            game.inputEnded = true;
         scan = pendingLength < MAX_LINE ? pendingLength : MAX_LINE;
         lf = static_cast<const char*>(memchr(pending, '\n', size_t(scan)));
     }
@@ -117,7 +126,7 @@ static bool takeInputLine(char* out) {
         length = int(lf - pending) + 1;
     else if (pendingLength >= MAX_LINE)
         length = MAX_LINE;
-    else if (inputEnded && pendingLength > 0)
+    else if (game.inputEnded && pendingLength > 0)
         length = pendingLength;
     else
         return false;
@@ -128,13 +137,13 @@ static bool takeInputLine(char* out) {
     return true;
 }
 
-bool uciInputDone() { return inputEnded && pendingLength == 0 && heldBytes == 0; }
+bool uciInputDone() { return game.inputEnded && pendingLength == 0 && heldBytes == 0; }
 
-// gameStack[0] becomes the start position.
+// game.stack[0] becomes the start position.
 static void setUpStartPosition() {
-    readFen(gameStack[0], "");
-    gameTop = 0;
-    gamePositionSet = 1;
+    readFen(game.stack[0], "");
+    game.top = 0;
+    game.positionSet = true;
 }
 
 static void uciCommand() {
@@ -150,11 +159,11 @@ static void uciCommand() {
 // The first isready sets up the start position unless a position is already
 // there; during a search that set-up waits until the search is over.
 static void isreadyCommand() {
-    if (!positionReady) {
-        positionReady = 1;
-        if (searchActive) {
+    if (!game.ready) {
+        game.ready = true;
+        if (game.searchActive) {
             holdEntry(HELD_READY, "");
-        } else if (!gamePositionSet) {
+        } else if (!game.positionSet) {
             setUpStartPosition();
         }
     }
@@ -162,7 +171,7 @@ static void isreadyCommand() {
     fflush(stdout);
 }
 
-// Sets up gameStack from startpos or a FEN and plays the move list; a refused
+// Sets up game.stack from startpos or a FEN and plays the move list; a refused
 // FEN keeps the previous position, and the list ends at a move that cannot be played.
 static void positionCommand(char** words, int n) {
     static char joined[MAX_LINE + 8];
@@ -202,23 +211,23 @@ static void positionCommand(char** words, int n) {
         logPrintf("Error: position refused (%s): %s\n", reason, fen);
         return;
     }
-    gameStack[0] = scratch;
-    gameTop = 0;
-    gamePositionSet = 1;
+    game.stack[0] = scratch;
+    game.top = 0;
+    game.positionSet = true;
 
     // 3. The move list, each move made from the previous slot into the next.
     int i = from;
     while (i < n && strcmp(words[i], "moves") != 0) i++;
     for (i++; i < n; i++) {
-        if (gameTop + 1 >= GAME_STACK_SIZE) {
+        if (game.top + 1 >= GAME_STACK_SIZE) {
             fprintf(stderr, "Error: move list longer than %d moves; the rest is ignored\n",
                     GAME_STACK_SIZE - 1);
             logPrintf("Error: move list cut at %d moves\n", GAME_STACK_SIZE - 1);
             break;
         }
-        Position& next = gameStack[gameTop + 1];
+        Position& next = game.stack[game.top + 1];
         const char* why = nullptr;
-        if (!playMoveText(gameStack[gameTop], next, words[i]))
+        if (!playMoveText(game.stack[game.top], next, words[i]))
             why = "no such move";
         else if (const char* r = unsafePositionReason(next); r && r[0])
             why = r;
@@ -227,19 +236,19 @@ static void positionCommand(char** words, int n) {
             logPrintf("Error: move %s refused (%s); the rest of the list is ignored\n", words[i], why);
             break;
         }
-        gameTop++;
+        game.top++;
     }
 
     // 4. Reply with the position reached.
     char text[96];
-    writeFen(gameStack[gameTop], text);
+    writeFen(game.stack[game.top], text);
     printf("info string fen = %s\n", text);
     fflush(stdout);
 }
 
 // Carries out one line; fresh: a line just read, whose transcript is logged here.
 static void runLine(const char* text, bool fresh) {
-    CommandBuffers& b = buffers[searchActive ? 1 : 0];
+    CommandBuffers& b = buffers[game.searchActive ? 1 : 0];
     copyLine(b.raw, text);
     if (fresh) logPrintf("uci -> %s\n", b.raw);
     memcpy(b.line, b.raw, strlen(b.raw) + 1);
@@ -249,7 +258,7 @@ static void runLine(const char* text, bool fresh) {
     if (fresh) logPrintf("cmd = %s\n", words[0]);
 
     uint32_t h = stringHash(words[0]);
-    if (searchActive && (h == HASH_POSITION || h == HASH_GO || h == HASH_SETOPTION)) {
+    if (game.searchActive && (h == HASH_POSITION || h == HASH_GO || h == HASH_SETOPTION)) {
         if (!holdEntry(HELD_LINE, b.raw)) {
             fprintf(stderr, "Error: too many commands during the search; %s dropped\n", words[0]);
             logPrintf("Error: held command queue full; %s dropped\n", words[0]);
@@ -269,17 +278,17 @@ static void runLine(const char* text, bool fresh) {
             positionCommand(words, n);
             break;
         case HASH_GO:
-            if (!gamePositionSet) setUpStartPosition();
-            searchActive = 1;
-            goCommand(words, n);
-            searchActive = 0;
+            if (!game.positionSet) setUpStartPosition();
+            game.searchActive = true;
+            goCommand(words, n, game.stack[game.top]);
+            game.searchActive = false;
             uciRunHeld();
             break;
         case HASH_STOP:
-            stopFlag = 1;
+            control.stop = true;
             break;
         case HASH_PONDERHIT:
-            ponderFlag = 0;
+            control.ponder = false;
             break;
         case HASH_QUIT:
             fflush(stdout);
@@ -301,7 +310,7 @@ void uciRunHeld() {
     static char text[MAX_LINE + 1];
     for (char kind; (kind = popHeld(text)) != 0;) {
         if (kind == HELD_READY) {
-            if (!gamePositionSet) setUpStartPosition();
+            if (!game.positionSet) setUpStartPosition();
         } else {
             runLine(text, false);
         }
@@ -311,7 +320,15 @@ void uciRunHeld() {
 
 void uciExecute(const char* line) { runLine(line, true); }
 
+// The search's poll: one command line, then whether input has ended.
+static bool pollForSearch() {
+    uciPoll();
+    return game.inputEnded;
+}
+
+void uciAttachSearch() { setPollHook(pollForSearch); }
+
 void uciPoll() {
-    CommandBuffers& b = buffers[searchActive ? 1 : 0];
+    CommandBuffers& b = buffers[game.searchActive ? 1 : 0];
     if (takeInputLine(b.input)) runLine(b.input, true);
 }

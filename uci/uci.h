@@ -3,20 +3,30 @@
 
 #include <cstdint>
 
+#include "base/words.h"
 #include "board/types.h"
 
 constexpr int GAME_STACK_SIZE = 1024;
-extern Position gameStack[GAME_STACK_SIZE];
-extern int gameTop;
-extern int positionReady;
-extern int inputEnded;       // standard input has reached its end
-extern int gamePositionSet;  // gameStack[0] holds a position (set by position or the first isready)
-extern int searchActive;     // a go command is being carried out
+// The game line and the state of the command loop.
+struct GameLine {
+    Position stack[GAME_STACK_SIZE];
+    int top;            // index of the current position
+    bool ready;         // the first isready or position command has been seen
+    bool positionSet;   // stack[0] holds a position (set by position or the first isready)
+    bool inputEnded;    // standard input has reached its end
+    bool searchActive;  // a go command is being carried out
+};
+extern GameLine game;
+
+// Back to the state of a new process: no position, input open, no search.
+void resetGameLine();
 
 // Engine name of this build: Vesk64 or Vesk32.
 extern const char* const ENGINE_NAME;
 extern const char* const VERSION_TEXT;
 
+// Lets a running search read commands: installs the search's poll hook.
+void uciAttachSearch();
 // Reads and carries out at most one command line; returns at once without input.
 void uciPoll();
 // Carries out one complete command line (used by uciPoll and by tests).
@@ -27,10 +37,3 @@ void uciExecute(const char* line);
 void uciRunHeld();
 // True once input has ended and every line read has been carried out.
 bool uciInputDone();
-
-constexpr int MAX_LINE = 29999;  // longest line read at once; longer ones are split
-
-// Splits line in place at blanks, tabs, CR and LF; at most 4095 words, then a null entry.
-int splitWords(char* line, char** list);
-uint32_t stringHash(const char* word);
-void lowerInPlace(char* text);

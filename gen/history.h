@@ -20,11 +20,5 @@ void historyAge();
 void resetHistory();
 // Killer bookkeeping after move m failed high at ply (inCheck: the node was in check).
 void updateKillers(int ply, Move m, bool inCheck);
-// Tactical: a capture (an enemy piece on the destination), en passant or a queen promotion.
-bool isTactical(const Position& pos, Move m);
-// Whole cut-off bookkeeping for m failing high at ply in pos: evasion killers when pos
-// is in check and m is not tactical, killers when m is quiet, nothing for tactical
-// moves. True when m was quiet, so that the history update over the quiet list follows.
-bool recordCutoff(const Position& pos, int ply, Move m);
 // After a quiet cut-off: the last entry of list caused it, the others failed.
 void updateHistory(int side, const QuietEntry* list, int count);

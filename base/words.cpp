@@ -1,7 +1,5 @@
 // Word splitting, the command-word hash and lower-casing.
-#include <cstdint>
-
-#include "uci/uci.h"
+#include "base/words.h"
 
 int splitWords(char* line, char** list) {
     int n = 0;

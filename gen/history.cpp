@@ -1,5 +1,5 @@
 // Killer moves by ply and the cut-off / failure counters of quiet moves.
-#include "search/history.h"
+#include "gen/history.h"
 
 #include <cstring>
 
@@ -46,18 +46,6 @@ void updateKillers(int ply, Move m, bool inCheck) {
     if (m == first[ply]) return;
     second[ply] = first[ply];
     first[ply] = m;
-}
-
-bool isTactical(const Position& pos, Move m) {
-    const int kind = moveKind(m);
-    return kind == enPassant || kind == promoteQueen ||
-           (pos.pieces[sideToMove(pos) ^ 1][0] & bit(moveTo(m))) != 0;
-}
-
-bool recordCutoff(const Position& pos, int ply, Move m) {
-    if (isTactical(pos, m)) return false;
-    updateKillers(ply, m, pos.inCheck != 0);
-    return !pos.inCheck;
 }
 
 // One cut-off for the last entry of the quiet list, one failure for each earlier

@@ -1,11 +1,17 @@
 // Clock readings in seconds with millisecond resolution: wall-clock time, or
 // the process's own user plus system time.
-#include "shell/clock.h"
+#include "base/clock.h"
 
 #include <sys/resource.h>
 #include <sys/time.h>
 
 #include <cstdint>
+
+double wallClock() {
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    return double(tv.tv_sec) + double(tv.tv_usec) * 1e-6;
+}
 
 double readClock(int cpu) {
     uint64_t ms;

@@ -2,3 +2,6 @@
 #pragma once
 
 double readClock(int cpu);
+
+// Wall-clock time in seconds with microsecond resolution (for measuring speed).
+double wallClock();

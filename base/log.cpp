@@ -1,5 +1,5 @@
 // The optional log file: opened once at start-up, written by logPrintf.
-#include "shell/log.h"
+#include "base/log.h"
 
 #include <cstdarg>
 

@@ -1,6 +1,0 @@
-// Storage and defaults of the process-wide settings.
-#include "shell/settings.h"
-
-Settings settings = {"", 0, 0, 0, 0, 10, 14, 0, 32};
-
-void resetSettings() { settings = Settings{"", 0, 0, 0, 0, 10, 14, 0, 32}; }
