@@ -413,6 +413,13 @@ def play_game(job, engines, referee, cfg, stop):
     def lose(white, why, text):
         return ("0-1" if white else "1-0"), why, text
 
+    def flag(white, how):
+        side = "White" if white else "Black"
+        if bare_king(fen, not white):
+            return ("1/2-1/2", "time",
+                    f"{side} ran out of time: {how}; drawn, the opponent has a bare king")
+        return lose(white, "time", f"{side} loses on time: {how}")
+
     def drop(idx):
         engines[idx].close()
         engines[idx] = None
@@ -428,7 +435,8 @@ def play_game(job, engines, referee, cfg, stop):
     for idx in (0, 1):
         if engines[idx] is None:
             white = by_colour[True] == idx
-            result, reason, note = lose(white, "crash", f"{cfg['names'][idx]} did not start the game")
+            result, reason, note = lose(white, "crash",
+                                        f"{cfg['names'][idx]} did not start the game")
     while result is None:
         white = fen.split()[1] == "w"
         key = repetition_key(fen, legal)
@@ -475,12 +483,9 @@ def play_game(job, engines, referee, cfg, stop):
         except Timeout:
             used = time.monotonic() - t0
             drop(idx)
-            why = (f"{side_name} loses on time: no move after {used:.3f} s with"
-                   f" {clock[white]:.3f} s left (margin {margin * 1000:.0f} ms)")
-            if bare_king(fen, not white):
-                result, reason, note = "1/2-1/2", "time", why + "; the opponent has a bare king"
-            else:
-                result, reason, note = lose(white, "time", why)
+            result, reason, note = flag(white, f"no move after {used:.3f} s with"
+                                        f" {clock[white]:.3f} s left"
+                                        f" (margin {margin * 1000:.0f} ms)")
             break
         except EngineError:
             drop(idx)
@@ -489,12 +494,9 @@ def play_game(job, engines, referee, cfg, stop):
         used = arrived - t0
         over = used - clock[white]
         if over > margin:
-            why = (f"{side_name} loses on time: used {used:.3f} s with {clock[white]:.3f} s left"
-                   f" (over by {over * 1000:.0f} ms, margin {margin * 1000:.0f} ms)")
-            if bare_king(fen, not white):
-                result, reason, note = "1/2-1/2", "time", why + "; the opponent has a bare king"
-            else:
-                result, reason, note = lose(white, "time", why)
+            result, reason, note = flag(white, f"used {used:.3f} s with {clock[white]:.3f} s"
+                                        f" left (over by {over * 1000:.0f} ms, margin"
+                                        f" {margin * 1000:.0f} ms)")
             break
         if over > 0:
             overruns[idx].append(over)
@@ -772,8 +774,10 @@ def main(argv=None):
 
     if a.openings:
         ref = Referee(a.referee)
-        fens = read_openings(a.openings, ref)
-        ref.close()
+        try:
+            fens = read_openings(a.openings, ref)
+        finally:
+            ref.close()
     else:
         fens = [START_FEN]
 

@@ -54,7 +54,6 @@ class Run:
         self.dir.cleanup()
 
 
-@unittest.skipUnless(os.access(match.REFEREE, os.X_OK), "needs the referee (apt-get install stockfish)")
 class ScriptedGames(unittest.TestCase):
     def game(self, white, black, *extra, openings=None, tc="1+0"):
         run = Run(fake(*white, name="W"), fake(*black, name="B"), "--games", "1", *extra,
@@ -194,7 +193,6 @@ class ScriptedGames(unittest.TestCase):
             self.assertIn(why, run.err)
 
 
-@unittest.skipUnless(os.access(match.REFEREE, os.X_OK), "needs the referee (apt-get install stockfish)")
 class Notation(unittest.TestCase):
     def test_san(self):
         cases = [
