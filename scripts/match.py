@@ -372,6 +372,10 @@ def pgn_text(tags, moves, result, final_comment):
     return "\n".join(out) + "\n\n" + "\n".join(lines) + "\n\n"
 
 
+def span(seconds):
+    return f"{seconds * 1000:.1f} ms" if seconds < 10 else f"{seconds:.3f} s"
+
+
 def search_note(info_lines, used):
     """Score/depth of the last info line with a score, and the time used."""
     score, depth = None, None
@@ -483,9 +487,9 @@ def play_game(job, engines, referee, cfg, stop):
         except Timeout:
             used = time.monotonic() - t0
             drop(idx)
-            result, reason, note = flag(white, f"no move after {used:.3f} s with"
-                                        f" {clock[white]:.3f} s left"
-                                        f" (margin {margin * 1000:.0f} ms)")
+            result, reason, note = flag(white, f"no move after {span(used)} with"
+                                        f" {span(clock[white])} left"
+                                        f" (margin {margin * 1000:g} ms)")
             break
         except EngineError:
             drop(idx)
@@ -494,9 +498,9 @@ def play_game(job, engines, referee, cfg, stop):
         used = arrived - t0
         over = used - clock[white]
         if over > margin:
-            result, reason, note = flag(white, f"used {used:.3f} s with {clock[white]:.3f} s"
-                                        f" left (over by {over * 1000:.0f} ms, margin"
-                                        f" {margin * 1000:.0f} ms)")
+            result, reason, note = flag(white, f"used {span(used)} with {span(clock[white])}"
+                                        f" left (over by {over * 1000:.1f} ms, margin"
+                                        f" {margin * 1000:g} ms)")
             break
         if over > 0:
             overruns[idx].append(over)
@@ -513,7 +517,7 @@ def play_game(job, engines, referee, cfg, stop):
         number = int(fen.split()[5])
         comment = search_note(info, used)
         if over > 0:
-            comment += f" over by {over * 1000:.0f} ms"
+            comment += f" over by {over * 1000:.1f} ms"
         try:
             fen, legal, check = referee.look(fen, move)
         except (EngineError, Timeout):
@@ -691,7 +695,7 @@ class Tally:
                     f" {faults['illegal move']}, crashes {faults['crash']}")
             if over:
                 line += (f"; {len(over)} overruns within the margin"
-                         f" (largest {max(over) * 1000:.0f} ms)")
+                         f" (largest {max(over) * 1000:.1f} ms)")
             out.append(line)
         if sprt:
             v = self.llr(*sprt)

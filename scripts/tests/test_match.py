@@ -113,7 +113,7 @@ class ScriptedGames(unittest.TestCase):
                 run, pgn, t = self.game(slow, mated, "--margin", margin, tc="0.2+0")
                 self.assertEqual(t["Result"], result)
                 self.assertIn(f"({reason})", run.out)
-                over = re.search(r"over by (\d+) ms", pgn)
+                over = re.search(r"over by (\d+)\.\d ms", pgn)
                 self.assertTrue(over, pgn)
                 self.assertTrue(80 <= int(over.group(1)) <= 250, over.group(0))
                 if reason == "time":
@@ -122,7 +122,7 @@ class ScriptedGames(unittest.TestCase):
                 else:
                     self.assertIn("W: losses on time 0", run.out)
                     # The clock stays at zero, so the next move overruns too.
-                    largest = re.search(r"overruns within the margin \(largest (\d+) ms\)",
+                    largest = re.search(r"overruns within the margin \(largest (\d+)\.\d ms\)",
                                         run.out)
                     self.assertTrue(largest, run.out)
                     self.assertEqual(largest.group(1), over.group(1))
