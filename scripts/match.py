@@ -678,7 +678,12 @@ class Tally:
             pct = f"{100 * (w + 0.5 * d) / len(games):.1f}%" if games else "-"
             out.append(f"{label:12}{len(games):>7}{w:>7}{d:>7}{l:>7}{pct:>9}")
         e, lo, hi = elo_interval(*self.wdl())
-        out.append(f"Elo difference: {fmt_elo(e)} (95% interval {fmt_elo(lo)} to {fmt_elo(hi)})")
+        if lo == hi:
+            out.append(f"Elo difference: {fmt_elo(e)} (no interval: every game gave the same"
+                       " score)")
+        else:
+            out.append(f"Elo difference: {fmt_elo(e)} (95% interval {fmt_elo(lo)} to"
+                       f" {fmt_elo(hi)})")
         penta = self.pentanomial()
         if sum(penta):
             out.append("Pairs by points of " + self.names[0] + " (0, 1/2, 1, 3/2, 2): "

@@ -160,7 +160,7 @@ class ScriptedGames(unittest.TestCase):
         self.assertIn("Stopped after", run.out)
         self.assertIn("H1 accepted", run.out)
         self.assertLess(len(run.games), 200)
-        self.assertIn("Elo difference: +inf", run.out)
+        self.assertIn("Elo difference: +inf (no interval", run.out)
 
     def test_engine_options(self):
         with tempfile.TemporaryDirectory() as d:
