@@ -169,7 +169,8 @@ class ScriptedGames(unittest.TestCase):
                       "--games", "1", "--option1", "personalityFile=/tmp/some file.txt",
                       "--option1", "Hash=16", "--option2", "Skill Level=3")
             self.assertEqual(run.status, 0, run.err)
-            first, second = open(log1).read(), open(log2).read()
+            with open(log1) as f1, open(log2) as f2:
+                first, second = f1.read(), f2.read()
         self.assertIn("setoption name personalityFile value /tmp/some file.txt\n", first)
         self.assertIn("setoption name Hash value 16\n", first)
         self.assertNotIn("setoption", second.replace("setoption name Skill Level value 3\n", ""))
