@@ -38,12 +38,12 @@ import time
 START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 REFEREE = "/usr/games/stockfish"
 
-# Why a game ended; the PGN's Termination tag for each.
+# Why a game ended, and the PGN's Termination tag where it is not "normal".
 REASONS = ["mate", "stalemate", "repetition", "fifty moves", "insufficient material",
            "time", "illegal move", "crash"]
+TERMINATION = {"time": "time forfeit", "illegal move": "rules infraction", "crash": "abandoned"}
 # Seconds to wait for a move past the clock and margin, to report the overrun.
 GRACE = 1.0
-TERMINATION = {"time": "time forfeit", "illegal move": "rules infraction", "crash": "abandoned"}
 
 
 class EngineError(Exception):
@@ -67,13 +67,17 @@ class Engine:
         self.buf = b""
         self.lines = []
         self.name = os.path.basename(cmd[0])
-        self.send("uci")
-        for line in self.until("uciok", time.monotonic() + start_timeout):
-            if line.startswith("id name "):
-                self.name = line[8:].strip()
-        for name, value in options:
-            self.send(f"setoption name {name} value {value}")
-        self.sync(start_timeout)
+        try:
+            self.send("uci")
+            for line in self.until("uciok", time.monotonic() + start_timeout):
+                if line.startswith("id name "):
+                    self.name = line[8:].strip()
+            for name, value in options:
+                self.send(f"setoption name {name} value {value}")
+            self.sync(start_timeout)
+        except (EngineError, Timeout):
+            self.close()
+            raise
 
     def send(self, text):
         try:
@@ -773,8 +777,8 @@ def main(argv=None):
         try:
             e = Engine(cmd, opts)
         except (EngineError, Timeout, OSError) as err:
-            print(f"{' '.join(cmd)}: does not start as a UCI engine ({err or 'no uciok'})",
-                  file=sys.stderr)
+            why = str(err) or "no uciok and readyok within 10 s"
+            print(f"{' '.join(cmd)}: does not start as a UCI engine ({why})", file=sys.stderr)
             return 1
         names.append(e.name)
         e.close()
