@@ -609,17 +609,37 @@ def elo_interval(wins, draws, losses):
     return elo(s) + 0.0, elo(s - 1.96 * se), elo(s + 1.96 * se)
 
 
+def constrained_fit(freq, scores, mean):
+    """The distribution nearest to `freq` (maximum likelihood) whose expected score
+    is `mean`: freq[i] / (1 + t * (scores[i] - mean)), with t found by bisection."""
+    def excess(t):
+        return sum(f * (x - mean) / (1 + t * (x - mean)) for f, x in zip(freq, scores))
+    lo, hi = -1 / (max(scores) - mean), 1 / (mean - min(scores))
+    lo, hi = lo * (1 - 1e-12), hi * (1 - 1e-12)
+    for _ in range(100):
+        mid = (lo + hi) / 2
+        if excess(mid) > 0:
+            lo = mid
+        else:
+            hi = mid
+    return (lo + hi) / 2
+
+
 def llr(elo0, elo1, counts, scores):
-    """Log-likelihood ratio of H1 (elo1) against H0 (elo0), both logistic Elo, in the
-    generalised SPRT's normal approximation. counts[i] is how often the outcome
-    scores[i] (per game) occurred; empty outcomes get a tiny weight so that a run
-    of identical results still gives a finite ratio."""
+    """Generalised log-likelihood ratio of H1 (elo1) against H0 (elo0), both logistic
+    Elo: counts[i] is how often the outcome scores[i] (per game) occurred, and each
+    hypothesis takes the distribution of the outcomes that fits the counts best with
+    its expected score. Outcomes not yet seen get a tiny count, so that a run of
+    identical results gives a finite ratio."""
     counts = [max(c, 1e-3) for c in counts]
     n = sum(counts)
-    mu = sum(c * x for c, x in zip(counts, scores)) / n
-    var = sum(c * (x - mu) ** 2 for c, x in zip(counts, scores)) / n
-    s0, s1 = (1 / (1 + 10 ** (-e / 400)) for e in (elo0, elo1))
-    return n * (s1 - s0) * (2 * mu - s0 - s1) / (2 * var)
+    freq = [c / n for c in counts]
+    total = 0.0
+    for e, sign in ((elo0, 1), (elo1, -1)):
+        mean = 1 / (1 + 10 ** (-e / 400))
+        t = constrained_fit(freq, scores, mean)
+        total += sign * sum(f * math.log(1 + t * (x - mean)) for f, x in zip(freq, scores))
+    return n * total
 
 
 SPRT_ALPHA = SPRT_BETA = 0.05

@@ -155,7 +155,7 @@ class ScriptedGames(unittest.TestCase):
     def test_sprt_stops_when_decided(self):
         # Engine 2 always answers with an illegal move, so engine 1 wins every game.
         run = Run(fake("e2e4", name="Strong"), fake("a1a1", name="Weak"), "--games", "200",
-                  "--sprt", "0", "10", "--concurrency", "2")
+                  "--sprt", "0", "200", "--concurrency", "2")
         self.assertEqual(run.status, 0, run.err)
         self.assertIn("Stopped after", run.out)
         self.assertIn("H1 accepted", run.out)
@@ -251,6 +251,10 @@ class Rules(unittest.TestCase):
         self.assertLess(match.llr(0, 10, [10, 20, 40, 20, 10], scores), 0)
         self.assertGreater(match.llr(-10, 0, [10, 20, 40, 20, 10], scores), 0)
         self.assertGreater(match.llr(0, 10, [10, 20, 80, 60, 30], scores), match.SPRT_UPPER)
+        # A single pair is no evidence either way, whatever its result.
+        for pair in range(5):
+            counts = [int(i == pair) for i in range(5)]
+            self.assertLess(abs(match.llr(0, 10, counts, scores)), 0.1)
         self.assertAlmostEqual(match.SPRT_UPPER, 2.944, places=3)
 
 
