@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds both engines (64-bit and 32-bit) and a
-# sanitizer build, runs every test in each, and compares the bench signatures.
+# sanitizer build, runs every test in each, tests the match runner, and compares
+# the bench signatures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +11,8 @@ command -v make >/dev/null 2>&1 || need+=(make)
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v python3 >/dev/null 2>&1 || need+=(python3)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+# The match runner's referee.
+[ -x /usr/games/stockfish ] || need+=(stockfish)
 if ! printf '#include <vector>\nint main(){std::vector<int> v(1);return v[0];}\n' |
      g++ -m32 -x c++ - -o /tmp/vesk-m32-check >/dev/null 2>&1; then
   need+=(g++-multilib)
@@ -40,6 +43,9 @@ build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_SANITIZE=ON
 (cd build/x86 && ctest --output-on-failure -j "$jobs")
 # Deep tests (long perft and searches) are left out of the slow sanitizer build.
 (cd build/asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs" -E Deep)
+
+# The match runner, on short scripted games between fake engines.
+python3 -m unittest discover -s scripts/tests
 
 # The search's node count must not depend on the word size, and it must be the
 # signature README.md states: a change of the search cannot slip in unnoticed.
