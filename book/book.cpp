@@ -50,15 +50,67 @@ bool onPath(const BookPath& path, uint64_t key) {
     return false;
 }
 
-// Negamax below pos, whose key is the last one of path. The line may hold at most
-// 64 - path.n moves, so that the whole line from the walk's root fits a PvLine;
-// where it is full the position counts as having no continuation.
-int searchBook(const Book& book, const Position& pos, PvLine& line, BookPath& path) {
+// The walk's result below one searched position, kept when no line leading to
+// that position can change it: the sub-walk met no position of its line and was
+// not cut by the line's length. Then the positions it reaches form no cycle and
+// none of them lies on any line into the position, so every later walk from it
+// takes the same moves, provided the line has room for height more moves.
+struct BookMemo {
+    int32_t score;   // the walk's result, BOOK_NO_SCORE without continuation
+    Move best;       // first move of its line, 0 without continuation
+    int16_t height;  // most moves on any line of the sub-walk
+    int16_t known;
+};
+
+// What a sub-walk tells its caller besides its result.
+struct WalkInfo {
+    bool pathFree;  // it met no position of its line and was never cut by its length
+    int height;     // most moves on any of its lines
+};
+
+struct BookWalk {
+    const Book& book;
+    BookMemo* memo;  // one per book slot; null walks without memory
+    BookPath path;
+};
+
+// An empty memory for every slot of the book; null when it cannot be had, and
+// the walk then goes without.
+BookMemo* newBookMemo(const Book& book) {
+    return static_cast<BookMemo*>(std::calloc(book.count, sizeof(BookMemo)));
+}
+
+// The line of a remembered position: its best move, then that of each position
+// it leads to, all of them remembered since their walks were path-free too.
+void memoLine(const BookWalk& w, const Position& pos, PvLine& line) {
+    Position at[2];
+    at[0] = pos;
+    int i = 0;
+    for (const BookRecord* rec = bookSearched(w.book, pos.key); rec && i < 63; ++i) {
+        const Move m = w.memo[rec - w.book.records].best;
+        if (m == 0) break;
+        line.m[i] = m;
+        make(at[i & 1], at[(i + 1) & 1], m);
+        rec = bookSearched(w.book, at[(i + 1) & 1].key);
+    }
+    line.m[i] = 0;
+}
+
+// Negamax below pos, whose key is the last one of the walk's path. The line may
+// hold at most 64 - path.n moves, so that the whole line from the walk's root fits
+// a PvLine; where it is full the position counts as having no continuation.
+int searchBook(BookWalk& w, const Position& pos, PvLine& line, WalkInfo& info) {
+    BookPath& path = w.path;
+    info = WalkInfo{true, 0};
+
     // 1. No continuation yet
     int best = BOOK_NO_SCORE;
     line.m[0] = 0;
     const int room = 64 - path.n;
-    if (room <= 0) return best;
+    if (room <= 0) {
+        info.pathFree = false;
+        return best;
+    }
 
     // 2. Legal moves in generator order into searched book positions off the line
     MoveGen g;
@@ -67,19 +119,40 @@ int searchBook(const Book& book, const Position& pos, PvLine& line, BookPath& pa
     PvLine childLine;
     for (Move m = nextMove(g); m != 0; m = nextMove(g)) {
         if (!makeLegal(pos, child, m)) continue;
-        const BookRecord* rec = bookSearched(book, child.key);
-        if (!rec || onPath(path, child.key)) continue;
+        const BookRecord* rec = bookSearched(w.book, child.key);
+        if (!rec) continue;
+        if (onPath(path, child.key)) {
+            info.pathFree = false;
+            continue;
+        }
 
-        // 3. The child's own walk, or its stored score where the walk ends
-        path.keys[path.n++] = child.key;
-        const int r = searchBook(book, child, childLine, path);
-        --path.n;
+        // 3. The child's own walk, remembered or walked now, or its stored score
+        // where the walk ends
+        BookMemo* memo = w.memo ? &w.memo[rec - w.book.records] : nullptr;
+        const bool remembered = memo && memo->known && path.n + 1 + memo->height <= 63;
+        int r, height;
+        if (remembered) {
+            r = memo->score;
+            height = memo->height;
+        } else {
+            WalkInfo below;
+            path.keys[path.n++] = child.key;
+            r = searchBook(w, child, childLine, below);
+            --path.n;
+            height = below.height;
+            if (!below.pathFree)
+                info.pathFree = false;
+            else if (memo)
+                *memo = BookMemo{r, childLine.m[0], int16_t(height), 1};
+        }
+        if (height + 1 > info.height) info.height = height + 1;
         const int v = r == BOOK_NO_SCORE ? -rec->score : -r;
 
         // 4. A better move: it and the child's line
         if (v > best) {
             best = v;
             line.m[0] = m;
+            if (remembered) memoLine(w, child, childLine);
             int i = 0;
             for (; i < room - 1 && childLine.m[i]; ++i) line.m[i + 1] = childLine.m[i];
             line.m[i + 1] = 0;
@@ -158,10 +231,13 @@ const BookRecord* bookSearched(const Book& book, uint64_t key) {
 }
 
 int bookSearch(const Book& book, const Position& pos, PvLine& line) {
-    BookPath path;
-    path.keys[0] = pos.key;
-    path.n = 1;
-    return searchBook(book, pos, line, path);
+    BookWalk w{book, newBookMemo(book), {}};
+    w.path.keys[0] = pos.key;
+    w.path.n = 1;
+    WalkInfo info;
+    const int r = searchBook(w, pos, line, info);
+    std::free(w.memo);
+    return r;
 }
 
 // Counts, then every start-position move into the book, best first.
@@ -184,23 +260,23 @@ int bookReport(const char* name) {
     Position root{};
     readFen(root, "");
 
-    // 4. Each legal move into a searched book position, with its walk (the book
-    // image stays the report's only allocation)
+    // 4. Each legal move into a searched book position, with its walk
     static ReportLine lines[MAX_MOVES];
     int n = 0;
     MoveGen g;
     initMoveGen(g, root, GEN_ALL, 0, 0, 0);
     Position child;
     PvLine childLine, line;
-    BookPath path;
+    BookWalk w{book, newBookMemo(book), {}};
+    WalkInfo info;
     for (Move m = nextMove(g); m != 0; m = nextMove(g)) {
         if (!makeLegal(root, child, m)) continue;
         const BookRecord* rec = bookSearched(book, child.key);
         if (!rec || n == MAX_MOVES) continue;
-        path.keys[0] = root.key;
-        path.keys[1] = child.key;
-        path.n = 2;
-        const int r = searchBook(book, child, childLine, path);
+        w.path.keys[0] = root.key;
+        w.path.keys[1] = child.key;
+        w.path.n = 2;
+        const int r = searchBook(w, child, childLine, info);
         ReportLine& out = lines[n++];
         out.score = r == BOOK_NO_SCORE ? -rec->score : -r;
         line.m[0] = m;
@@ -218,6 +294,7 @@ int bookReport(const char* name) {
     // 6. The listing
     for (int j = 0; j < n; ++j) std::printf("%5d  %s\n", lines[j].score, lines[j].text);
     std::fflush(stdout);
+    std::free(w.memo);
     bookFree(book);
     return 0;
 }

@@ -27,6 +27,10 @@ static_assert(!(DARK_SQUARES & bit(H1)), "h1 is a light square");
 constexpr double PAWN_SCALE[5] = {0.4, 0.55, 0.7, 0.8, 0.9};
 constexpr double ONE_24 = 1.0 / 24.0;  // the double nearest 1/24
 
+// Bound of the final score in millipawns: 30000 centipawns, below every mate score,
+// whatever values a personality gives.
+constexpr int64_t MAX_EVAL_MILLIPAWNS = 300000;
+
 // The king-attack weights of a knight, bishop, rook and queen reaching the zone.
 constexpr int KNIGHT_WEIGHT = 9, BISHOP_WEIGHT = 4, ROOK_WEIGHT = 6, QUEEN_WEIGHT = 5;
 constexpr int MAX_ATTACK = 95;
@@ -156,7 +160,7 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
 }
 
 // Scales the blended score v (24 x millipawns, white positive) in drawish material.
-inline int scaleDrawish(const Position& pos, int v, int sigW, int sigB) {
+inline int64_t scaleDrawish(const Position& pos, int64_t v, int sigW, int sigB) {
     const Bitboard pawns = pos.pieces[white][pawn] | pos.pieces[black][pawn];
     int mw = sigW >> 3, mb = sigB >> 3;
 
@@ -164,25 +168,25 @@ inline int scaleDrawish(const Position& pos, int v, int sigW, int sigB) {
     const Bitboard bishops = pos.pieces[white][bishop] | pos.pieces[black][bishop];
     if ((sigW & 7) == 4 && (sigB & 7) == 4 && (bishops & DARK_SQUARES) && (bishops & ~DARK_SQUARES)) {
         if (sigW == SIG_BISHOP && sigB == SIG_BISHOP) {
-            v = int(v * 0.5);
+            v = int64_t(v * 0.5);
             mw = mb = 3;  // rule 2 below cannot apply any more
         } else if (pos.phase <= 13) {
-            v = int(v * 0.9);
+            v = int64_t(v * 0.9);
         }
     }
 
     // 2. Kings and pawns only.
-    if (mw + mb == 0 && pawns) return int(v * 1.3);
+    if (mw + mb == 0 && pawns) return int64_t(v * 1.3);
 
     // 3. No pawns: little or no material difference draws.
     if (!pawns) {
         int diff = mw > mb ? mw - mb : mb - mw;
-        return diff <= 3 && mw + mb <= 12 ? int(v * 0.1) : int(v * 0.4);
+        return diff <= 3 && mw + mb <= 12 ? int64_t(v * 0.1) : int64_t(v * 0.4);
     }
 
     // 4. Few pawns for the leading side.
     int n = popCount(pos.pieces[v >= 0 ? white : black][pawn]);
-    return n <= 4 ? int(v * PAWN_SCALE[n]) : v;
+    return n <= 4 ? int64_t(v * PAWN_SCALE[n]) : v;
 }
 
 // True when only the two kings and a single pawn are on the board.
@@ -235,19 +239,21 @@ int evaluate(const Position& pos) {
     // 5. Total.
     const PackedScore total = packedAdd(packedAdd(packedSub(w.acc, b.acc), pos.psq), pawnScore);
 
-    // 6. Phase blend, in 24 x millipawns.
+    // 6. Phase blend, in 24 x millipawns; 64 bits hold it for any personality values.
     const int S = pos.phase < 24 ? pos.phase : 24;
-    int v = mgOf(total) * S + egOf(total) * (24 - S);
+    int64_t v = int64_t(mgOf(total)) * S + int64_t(egOf(total)) * (24 - S);
 
     // 7. Drawish material.
     v = scaleDrawish(pos, v, w.matSig, b.matSig);
 
     // 8. Millipawns, rounded half away from zero.
-    const int r = v >= 0 ? int(v * ONE_24 + 0.5) : -int(-v * ONE_24 + 0.5);
+    const int64_t r = v >= 0 ? int64_t(v * ONE_24 + 0.5) : -int64_t(-v * ONE_24 + 0.5);
 
-    // 9. Side to move's view with its bonus, in centipawns.
-    const int result =
-        sideToMove(pos) == white ? roundDiv10(r + tempoBonus[S]) : roundDiv10(tempoBonus[S] - r);
+    // 9. Side to move's view with its bonus, kept within +-30000, in centipawns.
+    int64_t own = sideToMove(pos) == white ? r + tempoBonus[S] : tempoBonus[S] - r;
+    if (own > MAX_EVAL_MILLIPAWNS) own = MAX_EVAL_MILLIPAWNS;
+    if (own < -MAX_EVAL_MILLIPAWNS) own = -MAX_EVAL_MILLIPAWNS;
+    const int result = roundDiv10(int(own));
 
     // 10. Store.
     slot.key = pos.key;

@@ -1,6 +1,8 @@
 // Transposition table: sizing and allocation, probe, store with replacement, ageing.
 #include "search/tt.h"
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,9 @@ bool hashClearPending = true;
 
 // Largest bucket count the 32-bit count field holds as a power of two.
 constexpr int64_t MAX_BUCKETS = int64_t(1) << 30;
+
+// Alignment of tables of this size and more, so that huge pages can back them.
+constexpr size_t HUGE_PAGE = size_t(2) << 20;
 
 // Buckets for mb megabytes: 51% of the 64-byte buckets that fit, rounded up to a power of two.
 int64_t hashBucketCount(int64_t megabytes) {
@@ -37,8 +42,28 @@ static HashTable refuseTable(int megabytes) {
     return HashTable{0, 0, 0, nullptr};
 }
 
-// Sizes and allocates a table of the given megabytes; contents are left undefined.
-HashTable hashInit(int megabytes) {
+// Pages for a table of bytes straight from the system, so that freeing them returns
+// them at once; tables of 2 MB and more start on a 2 MB boundary. Null when refused.
+static void* mapTable(size_t bytes) {
+    const size_t slack = bytes >= HUGE_PAGE ? HUGE_PAGE : 0;
+    if (bytes > SIZE_MAX - slack) return nullptr;
+    void* p = mmap(nullptr, bytes + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    if (slack == 0) return p;
+    char* start = static_cast<char*>(p);
+    const size_t head = (HUGE_PAGE - uintptr_t(start) % HUGE_PAGE) % HUGE_PAGE;
+    if (head) munmap(start, head);
+    if (slack - head) munmap(start + head + bytes, slack - head);
+#ifdef MADV_HUGEPAGE
+    madvise(start + head, bytes, MADV_HUGEPAGE);
+#endif
+    return start + head;
+}
+
+// Sizes and allocates a table of the given megabytes, or of the largest size reached by
+// halving it that the system grants; contents are left undefined.
+HashTable hashInit(int megabytes, int* megabytesUsed) {
+    if (megabytesUsed) *megabytesUsed = 0;
     // 1. Bucket count and the size report (64-bit values: 2048 MB and more do not fit 32 bits).
     int64_t count = hashBucketCount(megabytes);
     if (count <= 0) return HashTable{0, 0, 0, nullptr};
@@ -46,10 +71,24 @@ HashTable hashInit(int megabytes) {
     logPrintf("Total hash entries: %lld\n", (long long)count);
     logPrintf("Total size used: %lld\n", (long long)bytes);
 
-    // 2. Memory aligned to the 64-byte bucket; refused sizes leave the table off.
-    if (count > MAX_BUCKETS || uint64_t(bytes) > uint64_t(SIZE_MAX)) return refuseTable(megabytes);
-    void* memory = std::aligned_alloc(64, size_t(bytes));
+    // 2. Memory for it, else for half the size and so on; only when none is granted is the
+    //    table off.
+    void* memory = nullptr;
+    int used = megabytes;
+    for (; used > 0; used /= 2) {
+        count = hashBucketCount(used);
+        bytes = count * int64_t(sizeof(HashBucket));
+        if (count > MAX_BUCKETS || uint64_t(bytes) > uint64_t(SIZE_MAX)) continue;
+        if ((memory = mapTable(size_t(bytes))) != nullptr) break;
+    }
     if (!memory) return refuseTable(megabytes);
+    if (used != megabytes) {
+        fprintf(stderr, "Cannot allocate %d MB for the hash table, using %d MB\n", megabytes, used);
+        logPrintf("Cannot allocate %d MB for the hash table, using %d MB\n", megabytes, used);
+        logPrintf("Total hash entries: %lld\n", (long long)count);
+        logPrintf("Total size used: %lld\n", (long long)bytes);
+    }
+    if (megabytesUsed) *megabytesUsed = used;
 
     HashTable t;
     t.count = int32_t(count);
@@ -66,7 +105,7 @@ void hashClear() {
 }
 
 void hashFree() {
-    free(hashTable.buckets);
+    if (hashTable.buckets) munmap(hashTable.buckets, size_t(hashTable.count) * sizeof(HashBucket));
     hashTable.buckets = nullptr;
 }
 

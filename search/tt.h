@@ -36,8 +36,9 @@ extern bool hashClearPending;  // set at start-up: the first search clears the t
 
 // Bucket count for a size in megabytes (64-bit arithmetic up to 4096 MB and beyond).
 int64_t hashBucketCount(int64_t megabytes);
-// Sizes and allocates a table (logs its size); buckets null when memory is refused.
-HashTable hashInit(int megabytes);
+// Sizes and allocates a table (logs its size), halving the size until the memory is
+// granted; *megabytesUsed gets the size in effect. Buckets null when nothing is granted.
+HashTable hashInit(int megabytes, int* megabytesUsed = nullptr);
 void hashClear();
 void hashFree();
 void hashNewSearch();

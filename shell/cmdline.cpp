@@ -64,7 +64,12 @@ int parseOptions(int argc, char** argv, const CmdOption* table) {
             return 1;
         }
         const char* value = argv[++i];
-        if (row->kind == CMD_TEXT)
+        if (row->kind == CMD_TEXT && strlen(value) >= row->capacity) {
+            // A cut text would name something else (another file for -log): none is taken.
+            fprintf(stderr, "Argument of %s longer than %zu characters, not used.\n", arg,
+                    row->capacity ? row->capacity - 1 : 0);
+            copyText(static_cast<char*>(row->target), row->capacity, "");
+        } else if (row->kind == CMD_TEXT)
             copyText(static_cast<char*>(row->target), row->capacity, value);
         else if (row->kind == CMD_INT)
             *static_cast<int*>(row->target) = leadingInt(value);

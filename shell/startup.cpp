@@ -39,10 +39,10 @@ void enforceRanges() {
     if (searchSettings.razor > 8) searchSettings.razor = 8;
 }
 
-// Allocates the transposition table of hashMegabytes; when memory is refused
-// (hashInit reports it) the engine runs with the table off.
+// Allocates the transposition table of hashMegabytes, or of the smaller size the
+// memory allows (hashInit reports it); with none the engine runs with the table off.
 static void allocateHashTable() {
-    hashTable = hashInit(settings.hashMegabytes);
+    hashTable = hashInit(settings.hashMegabytes, &settings.hashMegabytes);
     if (!hashTable.buckets) settings.hashMegabytes = 0;
 }
 

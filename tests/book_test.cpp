@@ -271,6 +271,70 @@ TEST_F(BookTest, LongBookLineIsCut) {
     EXPECT_EQ(listing[1], first);
 }
 
+// Every position reached from the start by up to plies quiet moves of knights (and
+// single steps of pawns when asked), stored searched with a score taken from its key; the start itself
+// is left out. Such books are full of transpositions, and knights going out and back
+// make cycles.
+void putMovesBook(BookImage& book, int plies, bool pawns) {
+    std::vector<Position> frontier(1, positionFromFen(""));
+    std::vector<uint64_t> seen(1, frontier[0].key);
+    for (int ply = 0; ply < plies; ++ply) {
+        std::vector<Position> next;
+        for (const Position& pos : frontier) {
+            Move moves[1024];
+            const int n = genAllMoves(pos, moves);
+            const int k = sideToMove(pos);
+            const Bitboard movers = pos.pieces[k][knight] | (pawns ? pos.pieces[k][pawn] : 0);
+            for (int i = 0; i < n; ++i) {
+                const Move m = moves[i];
+                if (!(movers & bit(moveFrom(m))) || (occupancy(pos) & bit(moveTo(m))) ||
+                    moveKind(m) != normal)
+                    continue;
+                Position child;
+                make(pos, child, m);
+                if (std::find(seen.begin(), seen.end(), child.key) != seen.end()) continue;
+                child.prev = nullptr;
+                seen.push_back(child.key);
+                next.push_back(child);
+                book.put(child.key, int((child.key >> 40) & 63) - 31, 12);
+            }
+        }
+        frontier = next;
+    }
+}
+
+// Books of many transpositions and cycles list exactly the lines of the full walk over
+// every path (these listings came from it); the walk that remembers path-independent
+// results gives them without following every path again.
+TEST_F(BookTest, TranspositionsAndCyclesListAsTheFullWalk) {
+    const struct {
+        const char* name;
+        int plies;
+        bool pawns;
+        int size;
+        std::string expected;
+    } cases[] = {
+        {"knights", 4, false, 300,
+         "  -22  b1c3 b8c6 g1h3 c6b8 c3b1 b8c6 h3g5 c6b8 g5f3 b8c6 f3d4 c6a5 \n"
+         "  -22  g1f3 b8c6 f3d4 c6a5 \n"
+         "  -22  g1h3 b8c6 h3g5 c6b8 g5f3 b8c6 f3d4 c6a5 \n"
+         "  -25  b1a3 b8a6 a3c4 g8h6 \n"},
+        {"knightsAndPawns", 3, true, 1128,
+         "   24  g1f3 g8h6 f3e5 \n   23  e2e3 b7b6 g1f3 \n   21  b2b3 b8c6 g2g3 \n"
+         "   21  g2g3 b8c6 b2b3 \n   21  d2d3 b7b6 b2b3 \n   21  g1h3 b8c6 d2d3 \n"
+         "   20  h2h3 b8c6 b2b3 \n   18  a2a3 c7c6 b2b3 \n   16  b1a3 d7d6 b2b3 \n"
+         "   16  b1c3 b8a6 b2b3 \n   16  c2c3 c7c6 b2b3 \n   16  f2f3 g8f6 b2b3 \n"},
+    };
+    for (const auto& c : cases) {
+        BookImage book(BOOK_SLOTS);
+        putMovesBook(book, c.plies, c.pawns);
+        book.write(path_);
+        const ReportRun r = report(path_);
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(r.out, countLines(c.size, c.size) + c.expected) << c.name;
+    }
+}
+
 TEST_F(BookTest, SearchFromStartPositionSkipsItsOwnKey) {
     BookImage image(64);
     image.put(std::vector<std::string>{}, 0, 12);

@@ -106,14 +106,26 @@ TEST_F(CmdLine, ValuesReadBeforeAnErrorStay) {
     EXPECT_EQ(searchSettings.razor, 5);
 }
 
-// A log name of any length is cut to the capacity of its setting.
-TEST_F(CmdLine, LongLogNameNeverOverruns) {
-    std::string name(5000, 'n');
-    ASSERT_EQ(parseArgs({"-log", name, "-cpu", "1"}), 0);
-    EXPECT_EQ(strlen(settings.log), sizeof settings.log - 1);
-    EXPECT_EQ(std::string(settings.log), name.substr(0, sizeof settings.log - 1));
-    EXPECT_EQ(settings.cpu, 1);
-    EXPECT_EQ(searchSettings.hd1, 10);
+// A log name that does not fit its setting is refused with one line, never cut to the name
+// of another file; the longest name that fits is kept whole, and parsing goes on.
+TEST_F(CmdLine, LogNameTooLongIsRefusedNotCut) {
+    const size_t longest = sizeof settings.log - 1;
+    for (size_t length : {longest + 1, size_t(625), size_t(5000)}) {
+        resetAllSettings();
+        std::string err;
+        ASSERT_EQ(parseArgs({"-log", "/tmp/first.log", "-log", std::string(length, 'n'), "-cpu", "1"}, &err),
+                  0);
+        EXPECT_STREQ(settings.log, "") << length;
+        EXPECT_EQ(err,
+                  "Argument of -log longer than " + std::to_string(longest) + " characters, not used.\n");
+        EXPECT_EQ(settings.cpu, 1);
+        EXPECT_EQ(searchSettings.hd1, 10);
+    }
+    const std::string fits(longest, 'f');
+    std::string err;
+    ASSERT_EQ(parseArgs({"-log", fits}, &err), 0);
+    EXPECT_EQ(std::string(settings.log), fits);
+    EXPECT_EQ(err, "");
 }
 
 TEST_F(CmdLine, OtherKindsOfRows) {
@@ -124,10 +136,13 @@ TEST_F(CmdLine, OtherKindsOfRows) {
         {"x", &real, CMD_DOUBLE, 0}, {"z", nullptr, CMD_NONE, 0}, {"t", text, CMD_TEXT, sizeof text},
         {"bad", &count, 5, 0},       {"", nullptr, CMD_NONE, 0},
     };
-    EXPECT_EQ(parseArgs({"-z", "-x", "2.5e1", "-t", "abcdef"}, nullptr, table), 0);
+    EXPECT_EQ(parseArgs({"-z", "-x", "2.5e1", "-t", "abc"}, nullptr, table), 0);
     EXPECT_EQ(real, 25.0);
     EXPECT_STREQ(text, "abc");
     std::string err;
+    EXPECT_EQ(parseArgs({"-t", "abcd"}, &err, table), 0);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(err, "Argument of -t longer than 3 characters, not used.\n");
     EXPECT_EQ(parseArgs({"-bad"}, &err, table), 1);
     EXPECT_EQ(err, "Error.  Do not understand command line switch.");
 }

@@ -560,6 +560,42 @@ TEST_F(EvalTerm, DivisionBy24RoundsInDoubleArithmetic) {
     EXPECT_EQ(freshEvaluate(withSideToMove(pos, black)), 1);  // (4 + 1) / 10
 }
 
+// Personality values anywhere in the range a file can give without wrapping: blending and
+// scaling cannot overflow, and every result stays within +-30000, below the mate scores. A
+// queen worth the most (the least) puts the side that has it at the top (the bottom).
+TEST_F(EvalTerm, ExtremePersonalitiesStayWithinBounds) {
+    constexpr int32_t HIGH = (1 << 30) - 1, LOW = -(1 << 30);
+    const char* fens[] = {
+        START_FEN,
+        "r3k2r/p1pp1pb1/bn2pnp1/2qPN3/1p2P3/2N2Q1p/PPPBBPPP/R4RK1 w - -",
+        "4k3/8/8/8/8/8/8/3QK3 w - -",
+        "4k3/pp6/8/8/8/8/PPPPP3/4K3 b - -",
+        "4k3/p2b4/8/8/8/8/P3B3/4K3 w - -",
+        "r3k3/8/8/8/8/8/8/R3K3 w - -",
+    };
+    const PackedScore extremes[] = {pack(HIGH, HIGH), pack(LOW, LOW), pack(HIGH, LOW), pack(LOW, HIGH)};
+    for (PackedScore value : extremes) {
+        for (int i = 0; i < PARAM_COUNT; i++) evalParams[i] = value;
+        buildEvalTables();
+        for (const char* fen : fens)
+            for (int side : {white, black}) {
+                const int v = freshEvaluate(withSideToMove(positionFromFen(fen), side));
+                EXPECT_LE(v, 30000) << fen << " " << mgOf(value) << " " << egOf(value);
+                EXPECT_GE(v, -30000) << fen << " " << mgOf(value) << " " << egOf(value);
+            }
+    }
+    const struct {
+        PackedScore qval;
+        int whiteToMove;
+    } queens[] = {{pack(HIGH, HIGH), 30000}, {pack(LOW, LOW), -30000}, {pack(1000000, 1000000), 30000}};
+    for (const auto& q : queens) {
+        setOnly(P_QVAL, q.qval);
+        const Position pos = positionFromFen("4k3/8/8/8/8/8/8/3QK3 w - -");
+        EXPECT_EQ(freshEvaluate(pos), q.whiteToMove) << mgOf(q.qval);
+        EXPECT_EQ(freshEvaluate(withSideToMove(pos, black)), -q.whiteToMove) << mgOf(q.qval);
+    }
+}
+
 // Boards the FEN reader accepts although no game reaches them are evaluated without
 // reading outside any table.
 TEST(Evaluate, MalformedBoardsAreEvaluatedSafely) {

@@ -2,10 +2,12 @@
 #include "base/log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -62,6 +64,38 @@ TEST_F(LogFile, UnopenableNameLeavesNoLog) {
     EXPECT_EQ(logFile, nullptr);
     logPrintf("nothing %d\n", 1);  // must be harmless
     EXPECT_EQ(readFile(path), "");
+}
+
+// The engine started with a log name longer than its setting holds says so in one line and
+// runs without a log: no file of any other name (such as the name cut short) appears. A
+// name that fits is opened as given.
+TEST_F(LogFile, EngineRefusesALogNameItCannotHold) {
+    std::string deep = dir;
+    while (deep.size() < 500) {
+        deep += "/" + std::string(60, 'd');
+        ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+    }
+    const std::string tooLong = deep + "/" + std::string(100, 'n') + ".log";
+    const std::string fits = deep.substr(0, deep.rfind('/')) + "/engine.log";
+    ASSERT_GT(tooLong.size(), sizeof settings.log);
+    ASSERT_LT(fits.size(), sizeof settings.log);
+    for (const std::string& name : {tooLong, fits}) {
+        ChildProcess engine(enginePath(), {"-log", name});
+        engine.send("uci");
+        engine.readUntil("uciok");
+        engine.send("quit");
+        EXPECT_EQ(engine.wait(), 0);
+        const std::string err = engine.errorText();
+        const bool refused =
+            err.find("Argument of -log longer than 519 characters, not used.\n") != std::string::npos;
+        EXPECT_EQ(refused, name == tooLong) << err;
+    }
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        if (!entry.is_directory()) files.push_back(entry.path().string());
+    ASSERT_EQ(files.size(), 1u) << files.back();
+    EXPECT_EQ(files[0], fits);
+    EXPECT_NE(readFile(fits).find("uci -> uci\n"), std::string::npos);
 }
 
 TEST(Clock, WallClockInMilliseconds) {

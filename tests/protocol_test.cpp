@@ -348,13 +348,14 @@ TEST(Protocol, QuitDuringASearchEndsAtOnce) {
     EXPECT_EQ(engine.drainOutput().find("bestmove"), std::string::npos);
 }
 
-// A Hash size that the memory limit refuses is reported and leaves the engine
-// without a table; it searches all the same, and a later size that fits works.
-TEST(Protocol, RefusedHashSizeRunsWithoutATable) {
+// A Hash size that the memory limit refuses falls back to the largest half, quarter, ...
+// that fits: the size in effect goes to the error stream and into the reply, and the
+// engine searches with that table; a later size that fits works as asked.
+TEST(Protocol, RefusedHashSizeFallsBackToOneThatFits) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
 #else
-    // The address space of a running engine, and a cap a gigabyte above it.
+    // The address space of a running engine, and a cap 200 MB above it.
     long kilobytes = 0;
     {
         ChildProcess engine(enginePath());
@@ -366,23 +367,27 @@ TEST(Protocol, RefusedHashSizeRunsWithoutATable) {
         EXPECT_EQ(engine.wait(), 0);
     }
     ASSERT_GT(kilobytes, 0);
-    const std::string cap = std::to_string(kilobytes + (1L << 20));
+    const std::string cap = std::to_string(kilobytes + 200 * 1024);
     ChildProcess engine("/bin/sh", {"-c", "ulimit -v " + cap + " && exec \"$0\"", enginePath()});
     ASSERT_TRUE(ready(engine));
     engine.send("setoption name Hash value 4096");
-    auto reply = engine.readUntil("info string Hash tables turned OFF");
-    std::vector<std::string> expected = {
-        "info string Cannot allocate 4096 MB for the hash table, running without it",
-        "info string Hash tables turned OFF",
-    };
-    EXPECT_EQ(reply, expected);
+    std::string line;
+    ASSERT_TRUE(engine.readLine(line));
+    int used = 0;
+    ASSERT_EQ(sscanf(line.c_str(), "info string Hash table size is now %d meg", &used), 1) << line;
+    EXPECT_TRUE(used >= 32 && used <= 200) << line;  // 32 MB were mapped, and freed first
+    engine.send("isready");
+    engine.readUntil("readyok");
+    const std::string err = engine.errorText();
+    EXPECT_NE(err.find("Cannot allocate 4096 MB for the hash table, using " + std::to_string(used) + " MB\n"),
+              std::string::npos)
+        << err;
     engine.send("position startpos");
     engine.send("go depth 3");
     auto lines = engine.readUntil("bestmove", 30);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
     engine.send("setoption name Hash value 8");
-    std::string line;
     ASSERT_TRUE(engine.readLine(line));
     EXPECT_EQ(line, "info string Hash table size is now 8 meg");
     engine.send("quit");

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "base/clock.h"
 #include "board/attacks.h"
 #include "board/fen.h"
+#include "eval/params.h"
 #include "gen/legal.h"
 #include "gen/make.h"
 #include "gen/movegen.h"
@@ -252,6 +254,60 @@ TEST(SearchProtocol, MateScoresInTheInfoLines) {
         ASSERT_GE(lines.size(), 2u) << c.fen;
         EXPECT_NE(lines[lines.size() - 2].find(c.score), std::string::npos) << lines[lines.size() - 2];
         EXPECT_EQ(lines.back(), c.best);
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0);
+}
+
+// Personalities at the ends of the range a file allows (every parameter at the largest,
+// the smallest, or mixed values; a pawn of 4000 centipawns): each search still answers a
+// legal move, and every score is a centipawn score within +-30000.
+TEST(SearchProtocol, ExtremePersonalitiesGiveLegalMovesAndBoundedScores) {
+    const std::string dir = makeTempDir("extreme_personality");
+    ASSERT_FALSE(dir.empty());
+    const struct {
+        const char* name;
+        const char* mg;
+        const char* eg;
+    } personalities[] = {
+        {"high", "1073741823", "1073741823"},
+        {"low", "-1073741824", "-1073741824"},
+        {"mixed", "1073741823", "-1073741824"},
+        {"pawn", nullptr, nullptr},
+    };
+    const char* fens[] = {
+        START_FEN,
+        "r3k2r/p1pp1pb1/bn2pnp1/2qPN3/1p2P3/2N2Q1p/PPPBBPPP/R4RK1 w kq - 0 1",
+        "4k3/8/8/8/8/8/8/3QK3 b - - 0 1",
+    };
+    static const std::regex score(" score cp (-?[0-9]+) ");
+    ChildProcess engine(enginePath());
+    for (const auto& p : personalities) {
+        const std::string path = dir + "/" + p.name + ".txt";
+        {
+            std::ofstream file(path);
+            for (int i = 0; i < PARAM_COUNT; i++)
+                if (p.mg)
+                    file << paramNames[i] << " " << p.mg << " " << p.eg << "\n";
+                else
+                    file << paramNames[i] << (i == P_PVAL ? " 40000 40000\n" : " 0 0\n");
+        }
+        engine.send("setoption name personalityFile value " + path);
+        for (const char* fen : fens) {
+            engine.send(std::string("position fen ") + fen);
+            engine.send("go depth 5");
+            auto lines = engine.readUntil("bestmove", 30);
+            ASSERT_FALSE(lines.empty()) << p.name << " " << fen;
+            expectLegalAnswer(lines.back(), positionFromFen(fen));
+            const auto infos = linesStarting(lines, "info depth");
+            ASSERT_FALSE(infos.empty()) << p.name << " " << fen;
+            EXPECT_EQ(infos.back().rfind("info depth 5 ", 0), 0u) << p.name << ": " << infos.back();
+            for (const std::string& info : infos) {
+                std::smatch m;
+                ASSERT_TRUE(std::regex_search(info, m, score)) << p.name << ": " << info;
+                EXPECT_LE(std::abs(std::stoi(m[1])), 30000) << p.name << ": " << info;
+            }
+        }
     }
     engine.send("quit");
     EXPECT_EQ(engine.wait(), 0);

@@ -89,6 +89,9 @@ TEST(HashSizing, InitAllocatesAlignedBucketsAndLogsTheSize) {
         EXPECT_EQ(hashTable.mask, c.count - 1);
         EXPECT_EQ(hashTable.age, 0);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(hashTable.buckets) % 64, 0u);
+        if (int64_t(c.count) * 64 >= (2 << 20)) {  // on a huge-page boundary
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(hashTable.buckets) % (2 << 20), 0u) << c.mb;
+        }
         hashClear();  // touches every byte of the allocation
         hashFree();
         EXPECT_EQ(hashTable.buckets, nullptr);
@@ -105,9 +108,10 @@ TEST(HashSizing, InitAllocatesAlignedBucketsAndLogsTheSize) {
     hashTable = saved;
 }
 
-// With the address space capped, tables of 2048 and 4096 MB cannot be had: the engine
-// reports it on standard output, logs the true byte count and runs without a table.
-TEST(HashSizing, RefusedMemoryLeavesTheTableOff) {
+// Address space capped at 200 MB more than the process maps: tables of 2048 and 4096 MB
+// cannot be had, so the size is halved until one is granted (and works), reported on the
+// error stream and in the log with its true size. With no room at all the table is off.
+TEST(HashSizing, CappedMemoryHalvesTheSizeUntilATableFits) {
 #ifdef VESK_ASAN
     GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
 #else
@@ -116,29 +120,40 @@ TEST(HashSizing, RefusedMemoryLeavesTheTableOff) {
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     fflush(stdout);
+    fflush(stderr);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         dup2(out[1], 1);
+        dup2(out[1], 2);
         close(out[0]);
         close(out[1]);
-        // Room for a gigabyte more than the process maps now.
-        unsigned long pages = 0;
-        FILE* statm = fopen("/proc/self/statm", "r");
-        if (!statm || fscanf(statm, "%lu", &pages) != 1) _exit(3);
-        fclose(statm);
-        rlimit cap{};
-        cap.rlim_cur = cap.rlim_max = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 30);
-        if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(4);
+        auto capAbove = [](rlim_t room) {
+            unsigned long pages = 0;
+            FILE* statm = fopen("/proc/self/statm", "r");
+            if (!statm || fscanf(statm, "%lu", &pages) != 1) _exit(3);
+            fclose(statm);
+            rlimit cap{};
+            cap.rlim_cur = cap.rlim_max = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + room;
+            if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(4);
+        };
         logFile = log;
+        capAbove(rlim_t(200) << 20);
         int bad = 0;
         for (int mb : {2048, 4096}) {
-            HashTable t = hashInit(mb);
-            bad |= t.buckets != nullptr;
+            int used = -1;
+            HashTable t = hashInit(mb, &used);
+            bad |= !t.buckets || used < 1 || used > 200 || t.count != hashBucketCount(used);
             hashTable = t;
+            hashClear();
             hashStore(12345, 4, 10, BOUND_EXACT, 0x0db5);
-            bad |= hashProbe(12345) != nullptr;
+            bad |= hashProbe(12345) == nullptr;
+            hashFree();
         }
+        capAbove(0);
+        int used = -1;
+        hashTable = hashInit(1, &used);
+        bad |= hashTable.buckets != nullptr || used != 0;
         fflush(stdout);
         fflush(log);
         _exit(bad ? 2 : 0);
@@ -152,26 +167,37 @@ TEST(HashSizing, RefusedMemoryLeavesTheTableOff) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << printed;
 
+    // Two reports of the size in effect, then the table turned off.
+    int used[2] = {0, 0};
+    ASSERT_EQ(sscanf(printed.c_str(),
+                     "Cannot allocate 2048 MB for the hash table, using %d MB\n"
+                     "Cannot allocate 4096 MB for the hash table, using %d MB\n",
+                     &used[0], &used[1]),
+              2)
+        << printed;
+    const std::string expected =
+        "Cannot allocate 2048 MB for the hash table, using " + std::to_string(used[0]) +
+        " MB\nCannot allocate 4096 MB for the hash table, using " + std::to_string(used[1]) +
+        " MB\ninfo string Cannot allocate 1 MB for the hash table, running without it\n";
+    EXPECT_EQ(printed, expected);
+
+    // The log gives the requested size, the one in effect and its true size.
     std::string text = readAll(log);
     fclose(log);
-    EXPECT_NE(text.find("Total hash entries: 33554432\nTotal size used: 2147483648\n"), std::string::npos)
-        << text;
-    EXPECT_NE(text.find("Total hash entries: 67108864\nTotal size used: 4294967296\n"), std::string::npos)
-        << text;
-
-    // One "info string" line per refused table, nothing else.
-    int lines = 0;
-    size_t start = 0;
-    while (start < printed.size()) {
-        size_t end = printed.find('\n', start);
-        ASSERT_NE(end, std::string::npos) << printed;
-        EXPECT_EQ(printed.compare(start, 12, "info string "), 0) << printed;
-        lines++;
-        start = end + 1;
+    for (int i = 0; i < 2; i++) {
+        const int64_t count = hashBucketCount(used[i]);
+        const std::string requested = i == 0 ? "Total hash entries: 33554432\nTotal size used: 2147483648\n"
+                                             : "Total hash entries: 67108864\nTotal size used: 4294967296\n";
+        const std::string report = requested + "Cannot allocate " + (i == 0 ? "2048" : "4096") +
+                                   " MB for the hash table, using " + std::to_string(used[i]) +
+                                   " MB\nTotal hash entries: " + std::to_string(count) +
+                                   "\nTotal size used: " + std::to_string(count * 64) + "\n";
+        EXPECT_NE(text.find(report), std::string::npos) << text;
     }
-    EXPECT_EQ(lines, 2) << printed;
+    EXPECT_NE(text.find("Cannot allocate 1 MB for the hash table, running without it\n"), std::string::npos)
+        << text;
 #endif
 }
 
@@ -375,4 +401,37 @@ TEST_F(HashTableTest, WithoutBucketsNothingIsFoundOrStored) {
     hashTable = off;
     hashStore(99, 2, 1, BOUND_EXACT, 0x0105);
     EXPECT_EQ(hashProbe(99), nullptr);
+}
+
+// Every Hash change frees the old table to the system: after many changes of size (each
+// new table cleared, so every page of it was touched) the engine at 32 MB again holds
+// no more memory than at first.
+TEST(HashSizing, HashChangesGiveTheMemoryBack) {
+    // Resident memory of the engine in kilobytes, from /proc.
+    auto residentKilobytes = [](int pid) {
+        FILE* f = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+        if (!f) return -1L;
+        char line[256];
+        long kb = -1;
+        while (kb < 0 && fgets(line, sizeof line, f))
+            if (sscanf(line, "VmRSS: %ld", &kb) != 1) kb = -1;
+        fclose(f);
+        return kb;
+    };
+    ChildProcess engine(enginePath());
+    auto resize = [&engine](int mb) {
+        engine.send("setoption name Hash value " + std::to_string(mb));
+        engine.send("isready");
+        engine.readUntil("readyok");
+    };
+    resize(32);
+    const long before = residentKilobytes(engine.pid());
+    ASSERT_GT(before, 0);
+    for (int round = 0; round < 15; round++)
+        for (int mb : {64, 16, 40, 24, 8, 48, 12, 20}) resize(mb);
+    resize(32);
+    const long after = residentKilobytes(engine.pid());
+    EXPECT_LT(after, before + 8 * 1024) << before << " kB at first, " << after << " kB after the changes";
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0);
 }

@@ -36,10 +36,10 @@ static void setHashSize(int megabytes) {
     settings.hashMegabytes = megabytes;
     hashFree();
     if (megabytes > 0) {
-        hashTable = hashInit(megabytes);
+        hashTable = hashInit(megabytes, &settings.hashMegabytes);
         if (hashTable.buckets) {
             hashClear();
-            printf("info string Hash table size is now %d meg\n", megabytes);
+            printf("info string Hash table size is now %d meg\n", settings.hashMegabytes);
             return;
         }
         settings.hashMegabytes = 0;  // hashInit has reported the refusal
