@@ -1,7 +1,6 @@
 // A go command on a position with its report lines captured.
 #include "tools/tool/gosearch.h"
 
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "base/clock.h"
 #include "board/fen.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
@@ -21,12 +21,6 @@
 #include "uci/uci.h"
 
 namespace {
-
-double wallClock() {
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    return double(tv.tv_sec) + double(tv.tv_usec) * 1e-6;
-}
 
 struct GoCall {
     char line[128];
