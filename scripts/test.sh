@@ -47,6 +47,22 @@ build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_SANITIZE=ON
 # The match runner, on short scripted games between fake engines.
 python3 -m unittest discover -s scripts/tests
 
+# The Debian package holds the programs and the personality files (installing
+# the installed programs is tested by ctest, InstallTest).
+if command -v dpkg-deb >/dev/null 2>&1; then
+  rm -f build/x64/vesk_*.deb
+  (cd build/x64 && cpack -G DEB >/dev/null)
+  deb=$(ls build/x64/vesk_*.deb)
+  contents=$(dpkg-deb -c "$deb")
+  for f in ./usr/bin/vesk-x64 ./usr/bin/vesk-tool ./usr/bin/vesk-bench ./usr/share/vesk/default.txt; do
+    if ! grep -q " $f\$" <<<"$contents"; then
+      echo "$deb lacks $f" >&2
+      exit 1
+    fi
+  done
+  echo "Debian package $deb"
+fi
+
 # The search's node count must not depend on the word size, and it must be the
 # signature README.md states: a change of the search cannot slip in unnoticed.
 s64=$(build/x64/vesk-bench | tail -n 1)

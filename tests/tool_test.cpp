@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "board/fen.h"
+#include "gen/legal.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "tests/support.h"
+#include "tools/tool/san.h"
 
 namespace {
 
@@ -247,6 +252,20 @@ TEST(ToolTest, BadCommandLinesGiveUsage) {
         {{"see", "e0e4"}, "MOVE \"e0e4\""},
         {{"see", START}, "MOVE \"rnbqkbnr/"},  // the FEN without a move
         {{"see", "e2\ne4"}, "MOVE \"e2?e4\""},
+        {{"epd"}, "FILE missing"},
+        {{"epd", "-depth", "3"}, "FILE missing"},
+        {{"epd", "suite.epd", "-depth"}, "-depth needs a value"},
+        {{"epd", "suite.epd", "-depth", "0"}, "-depth \"0\" is not a whole number from 1 to 99"},
+        {{"epd", "suite.epd", "-depth", "100"}, "-depth \"100\""},
+        {{"epd", "suite.epd", "-depth", "x"}, "-depth \"x\""},
+        {{"epd", "suite.epd", "-movetime", "0"}, "-movetime \"0\" is not a number of milliseconds"},
+        {{"epd", "suite.epd", "-movetime", "-5"}, "-movetime \"-5\""},
+        {{"epd", "suite.epd", "-hash", "4097"}, "-hash \"4097\" is not a size from 0 to 4096 MB"},
+        {{"epd", "suite.epd", "-personality"}, "-personality needs a value"},
+        {{"epd", "suite.epd", "-depth", "3", "-movetime", "100"}, "-depth and -movetime together"},
+        {{"epd", "suite.epd", "-nodes", "100"}, "unknown switch \"-nodes\""},
+        {{"epd", "suite.epd", "other.epd"}, "more than one FILE"},
+        {{"epd", "suite.epd", "-x\ny"}, "unknown switch \"-x?y\""},
     };
     for (const auto& c : cases) {
         const std::string what = c.args.empty() ? "" : c.args.back();
@@ -262,6 +281,188 @@ TEST(ToolTest, BadCommandLinesGiveUsage) {
     const ToolRun help = runTool({"help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage:"), std::string::npos);
+}
+
+// ---- epd: test suites ----
+
+const std::string SUITES = std::string(VESK_SOURCE_DIR) + "/tests/data/";
+
+// A file of the given lines in a fresh directory.
+std::string writeSuite(const std::string& name, const std::vector<std::string>& lines) {
+    const std::string path = makeTempDir("epd") + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "w");
+    for (const std::string& line : lines) std::fprintf(f, "%s\n", line.c_str());
+    std::fclose(f);
+    return path;
+}
+
+// The value after key in a report line ("nodes 123" gives "123"); empty without it.
+std::string fieldOf(const std::string& line, const std::string& key) {
+    const std::vector<std::string> w = splitWords(line);
+    for (size_t i = 0; i + 1 < w.size(); ++i)
+        if (w[i] == key) return w[i + 1];
+    return "";
+}
+
+// Report lines without their times, which vary from run to run.
+std::string withoutTimes(const std::string& line) {
+    const size_t at = line.find(" time ");
+    return at == std::string::npos ? line : line.substr(0, at);
+}
+
+const char* const WAC_LINES[] = {
+    "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - bm Qg6; id \"WAC.001\";",
+    "3q1rk1/p4pp1/2pb3p/3p4/6Pr/1PNQ4/P1PB1PP1/4RRK1 b - - bm Bh2+; id \"WAC.009\";",
+    "rb3qk1/pQ3ppp/4p3/3P4/8/1P3N2/1P3PPP/3R2K1 w - - bm Qxa8 d6 dxe6 g3; id \"WAC.031\";",
+    "1k6/5RP1/1P6/1K6/6r1/8/8/8 w - - bm Ka5 Kc5 b7; id \"WAC.041\";",
+    "8/1p6/p5R1/k7/Prpp4/K7/1NP5/8 w - - am Rd6; bm Rb6 Rg5+; id \"WAC.274\";",
+};
+
+// Suite positions with their known answers, found at depth 5; a move to avoid,
+// a refused line among them, and the closing score.
+TEST(ToolTest, EpdReportsEachPositionAndTheScore) {
+    std::vector<std::string> lines = {"# five suite positions, two tests of am, one bad line"};
+    lines.insert(lines.end(), std::begin(WAC_LINES), std::end(WAC_LINES));
+    lines.push_back("");
+    lines.push_back("4k3/8/8/8/8/8/8/3QK3 w - - am Qd7+; id \"blunder\";");
+    lines.push_back("6k1/5ppp/8/8/8/8/8/R5K1 w - - am Ra8#; id \"avoid the mate\";");
+    lines.push_back("6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra9; id \"bad\";");
+    const std::string file = writeSuite("wac5.epd", lines);
+    const ToolRun r = runTool({"epd", file, "-depth", "5"});
+    EXPECT_EQ(r.status, 1) << r.err;  // a line was refused
+
+    const std::vector<std::string> out = splitLines(r.out);
+    ASSERT_EQ(out.size(), 8u) << r.out;
+    const char* const expected[] = {
+        "WAC.001 found Qg6 expected bm Qg6 solved depth 4 score mate 2 nodes ",
+        "WAC.009 found Bh2+ expected bm Bh2+ solved depth 5 score mate 5 nodes ",
+        "WAC.031 found dxe6 expected bm Qxa8 d6 dxe6 g3 solved depth 5 score cp ",
+        "WAC.041 found Ka5 expected bm Ka5 Kc5 b7 solved depth 5 score cp ",
+        "WAC.274 found Rb6 expected am Rd6 bm Rb6 Rg5+ solved depth 5 score cp ",
+        "blunder found ",
+        "avoid the mate found Ra8# expected am Ra8# unsolved depth 1 score mate 1 nodes ",
+    };
+    uint64_t nodes = 0;
+    for (size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(withoutTimes(out[i]).compare(0, std::strlen(expected[i]), expected[i]), 0) << out[i];
+        EXPECT_NE(fieldOf(out[i], "time"), "") << out[i];
+        EXPECT_NE(fieldOf(out[i], "nodes"), "") << out[i];
+        nodes += std::strtoull(fieldOf(out[i], "nodes").c_str(), nullptr, 10);
+    }
+    EXPECT_NE(out[5].find("expected am Qd7+ solved depth 5"), std::string::npos) << out[5];
+    EXPECT_EQ(out[7].find("solved 6 of 7, nodes " + std::to_string(nodes) + ", time "), 0u) << out[7];
+    EXPECT_NE(out[7].find(" s, 1 line refused"), std::string::npos) << out[7];
+
+    // The refused line names its number and its fault; progress counts the positions.
+    EXPECT_NE(r.err.find("vesk-tool: " + file + ":10: bm \"Ra9\": not a move in algebraic notation\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("position 1 of 7 (WAC.001), 0 solved so far"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("position 7 of 7 (avoid the mate), 6 solved so far"), std::string::npos) << r.err;
+}
+
+struct EngineAnswer {
+    std::string move, depth, nodes;
+};
+
+// The engine's own answer to "go depth N" from a fresh process.
+EngineAnswer engineGo(const std::string& fen, int depth) {
+    ChildProcess engine(enginePath());
+    engine.send("position fen " + fen);
+    engine.send("go depth " + std::to_string(depth));
+    EngineAnswer a;
+    for (const std::string& line : engine.readUntil("bestmove", 60)) {
+        if (line.rfind("info depth ", 0) == 0) {
+            a.depth = fieldOf(line, "depth");
+            a.nodes = fieldOf(line, "nodes");
+        }
+        if (line.rfind("bestmove ", 0) == 0) a.move = fieldOf(line, "bestmove");
+    }
+    engine.send("quit");
+    engine.wait();
+    return a;
+}
+
+// Each position is searched as the engine searches it after "position fen" and
+// "go depth N": the same move, depth and node count, whatever was searched before.
+TEST(ToolTest, EpdSearchesAsTheEnginesGoCommand) {
+    std::vector<std::string> lines(std::begin(WAC_LINES), std::end(WAC_LINES));
+    lines.push_back("r1b2rk1/2q1bppp/p2p1n2/np2p3/3PP3/5N1P/PPBN1PP1/R1BQR1K1 w - - bm d5; id \"quiet\";");
+    const std::string file = writeSuite("same.epd", lines);
+    const ToolRun r = runTool({"epd", file, "-depth", "6"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> out = splitLines(r.out);
+    ASSERT_EQ(out.size(), lines.size() + 1) << r.out;
+    initEngineTables();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::vector<std::string> w = splitWords(lines[i]);
+        const std::string fen = w[0] + " " + w[1] + " " + w[2] + " " + w[3];
+        const EngineAnswer a = engineGo(fen, 6);
+        const Position pos = positionFromFen(fen);
+        Position next;
+        ASSERT_TRUE(playMoveText(pos, next, a.move.c_str())) << fen << " " << a.move;
+        EXPECT_EQ(fieldOf(out[i], "found"), sanOf(pos, next.move)) << out[i];
+        EXPECT_EQ(fieldOf(out[i], "depth"), a.depth) << out[i];
+        EXPECT_EQ(fieldOf(out[i], "nodes"), a.nodes) << out[i];
+    }
+}
+
+// The table size and the personality reach the search: the built-in values from
+// their file change nothing, a personality of one parameter changes the search.
+TEST(ToolTest, EpdHashAndPersonality) {
+    const std::string file = writeSuite("two.epd", {WAC_LINES[2], WAC_LINES[3]});
+    const ToolRun plain = runTool({"epd", file, "-depth", "5"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::vector<std::string> base = splitLines(plain.out);
+    ASSERT_EQ(base.size(), 3u);
+
+    const ToolRun builtIn =
+        runTool({"epd", file, "-depth", "5", "-personality", VESK_SOURCE_DIR "/personalities/default.txt"});
+    EXPECT_EQ(builtIn.status, 0) << builtIn.err;
+    EXPECT_NE(builtIn.err.find("43 parameters changed out of 43 total"), std::string::npos) << builtIn.err;
+    const std::vector<std::string> same = splitLines(builtIn.out);
+    ASSERT_EQ(same.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) EXPECT_EQ(withoutTimes(same[i]), withoutTimes(base[i]));
+
+    const std::string onlyPawns = writeSuite("pawns.txt", {"pval 1000 1000"});
+    const ToolRun changed = runTool({"epd", file, "-depth", "5", "-personality", onlyPawns});
+    EXPECT_EQ(changed.status, 0) << changed.err;
+    EXPECT_NE(changed.err.find("1 parameters changed"), std::string::npos) << changed.err;
+    EXPECT_NE(withoutTimes(splitLines(changed.out)[0]), withoutTimes(base[0]));
+
+    const ToolRun noTable = runTool({"epd", file, "-depth", "5", "-hash", "0"});
+    EXPECT_EQ(noTable.status, 0) << noTable.err;
+    EXPECT_EQ(splitLines(noTable.out).size(), 3u);
+
+    const ToolRun timed = runTool({"epd", file, "-movetime", "50"});
+    EXPECT_EQ(timed.status, 0) << timed.err;
+    const std::vector<std::string> t = splitLines(timed.out);
+    ASSERT_EQ(t.size(), 3u) << timed.out;
+    EXPECT_EQ(t[2].find("solved "), 0u) << t[2];
+    EXPECT_GE(std::atoi(fieldOf(t[0], "depth").c_str()), 1) << t[0];
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"epd", SUITES + "missing.epd"},
+          std::vector<std::string>{"epd", file, "-personality", SUITES + "missing.txt"},
+          std::vector<std::string>{"epd", file, "-personality", SUITES}}) {
+        const ToolRun r = runTool(args);
+        EXPECT_EQ(r.status, 2) << args.back();
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(splitLines(r.err).size(), 1u) << r.err;
+    }
+}
+
+// The published suites run unchanged: every line read, none refused.
+TEST(ToolTest, EpdRunsTheShippedSuites) {
+    for (const auto& s : {std::make_pair("wac.epd", 300), std::make_pair("bk.epd", 24)}) {
+        const ToolRun r = runTool({"epd", SUITES + s.first, "-depth", "1"});
+        EXPECT_EQ(r.status, 0) << s.first;
+        EXPECT_EQ(r.err.find("vesk-tool:"), std::string::npos) << r.err;
+        const std::vector<std::string> out = splitLines(r.out);
+        ASSERT_EQ(out.size(), size_t(s.second) + 1) << s.first;
+        EXPECT_NE(out.back().find(" of " + std::to_string(s.second) + ", nodes "), std::string::npos)
+            << out.back();
+    }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "gen/see.h"
 #include "search/search.h"
 #include "search/setup.h"
+#include "tools/tool/suite.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ constexpr int MAX_DEPTH = 30;
 constexpr int FEN_COPY = 254;  // readFen reads no further
 
 // Synopsis of each command, for the one-line command-line errors.
-const char* const SYNOPSIS_ANY = "vesk-tool perft|divide DEPTH [FEN], eval [FEN]..., see [FEN] MOVE, help";
+const char* const SYNOPSIS_ANY =
+    "vesk-tool perft|divide DEPTH [FEN], eval [FEN]..., see [FEN] MOVE, epd FILE [switches], help";
 const char* const SYNOPSIS_PERFT = "vesk-tool perft DEPTH [FEN]";
 const char* const SYNOPSIS_DIVIDE = "vesk-tool divide DEPTH [FEN]";
 const char* const SYNOPSIS_SEE = "vesk-tool see [FEN] MOVE";
@@ -43,6 +45,7 @@ const char* const USAGE =
     "       vesk-tool divide DEPTH [FEN]\n"
     "       vesk-tool eval [FEN]...\n"
     "       vesk-tool see [FEN] MOVE\n"
+    "       vesk-tool epd FILE [-depth N | -movetime MS] [-hash MB] [-personality FILE]\n"
     "\n"
     "  perft   number of legal move sequences of DEPTH plies (0-30), every promotion counted\n"
     "  divide  that number below each legal root move (\"e2e4: 20\"), then \"total: N\" (DEPTH 1-30)\n"
@@ -51,6 +54,14 @@ const char* const USAGE =
     "          (blank lines skipped)\n"
     "  see     exchange value in pawns of MOVE (coordinate notation, e.g. e4d5 or e7e8q), a\n"
     "          legal move of the position, for the side to move\n"
+    "  epd     searches each position of an EPD test suite as the engine's \"go depth N\" or\n"
+    "          \"go movetime MS\" does (default -movetime 1000), each from an empty table of\n"
+    "          -hash MB (0-4096, default 32), with the personality FILE if given; prints per\n"
+    "          position its id, the move found (SAN), the expected moves (bm: one of them is\n"
+    "          solved, am: none of them), solved or unsolved, depth, score, nodes and time,\n"
+    "          then \"solved N of M\" with the total nodes and time; progress on standard\n"
+    "          error. A line that cannot be read, or names a move not legal in its position,\n"
+    "          is reported on standard error with its line number and skipped\n"
     "\n"
     "For perft and divide the FEN is every word after DEPTH, for see every word before MOVE,\n"
     "quoted as one argument or not; without them the start position is used. For eval each\n"
@@ -262,5 +273,6 @@ int main(int argc, char** argv) {
     if (command == "divide") return runPerft(argc, argv, true);
     if (command == "eval") return runEval(argc, argv);
     if (command == "see") return runSee(argc, argv);
+    if (command == "epd") return runEpd(argc, argv);
     return badCommandLine("unknown command \"" + command + "\"", SYNOPSIS_ANY);
 }
