@@ -15,7 +15,12 @@ struct SearchControl {
     bool output;           // false: info and bestmove lines stay off standard output (bench, tests)
     double start;          // clock reading at the start of the search
     double hardDeadline;   // the search stops here unless pondering
-    uint32_t pollCounter;  // checkpoint calls; input is polled every 65536th
+    uint32_t pollCounter;  // checkpoint calls
+    // checkpoint reads input and the clock when pollCounter & pollMask is 0: every
+    // 65536 calls, down to every 1024 as a deadline comes near.
+    uint32_t pollMask;
+    uint32_t lastPoll;     // pollCounter at the last poll
+    uint64_t searchNodes;  // checkpoint calls of this search up to its last poll
 };
 extern SearchControl control;
 
@@ -30,5 +35,22 @@ void setPollHook(PollHook hook);
 // Returns true when input has ended or cannot be read.
 bool pollSearchInput();
 
-// Counts a node; every 65536th call polls input and the clock. True: stop now.
-bool checkpoint();
+// Hard limits this long or longer (depth and infinite searches) leave the
+// search untimed: it reads input and the clock every 65536 calls from its start.
+constexpr double UNTIMED = 86400.0;
+// A time limit that never ends a search.
+constexpr double NO_TIME_LIMIT = 1e18;
+
+// Fixes the hard deadline from control.start, at 4 x timeGoal or at timeLimit
+// seconds if that is sooner, and the checkpoint's first poll: within 1024 calls
+// for a timed search.
+void setDeadlines(double timeGoal, double timeLimit);
+
+// The poll of checkpoint: input, then the clock. True: stop now.
+bool pollSearch();
+
+// Counts a node and, at a poll, reads input and the clock. True: stop now.
+inline bool checkpoint() {
+    if ((++control.pollCounter & control.pollMask) != 0) return false;
+    return pollSearch();
+}

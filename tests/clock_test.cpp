@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/attacks.h"
 #include "board/fen.h"
 #include "gen/make.h"
 #include "gen/movegen.h"

@@ -19,6 +19,7 @@
 #include "board/fen.h"
 #include "gen/legal.h"
 #include "search/control.h"
+#include "search/iterate.h"
 #include "uci/go.h"
 #include "uci/options.h"
 
@@ -167,6 +168,9 @@ static void isreadyCommand() {
             setUpStartPosition();
         }
     }
+    // A GUI waits for readyok before it starts the clock: the table that the next
+    // search would empty is emptied now.
+    if (!game.searchActive) clearPendingTables();
     printf("readyok\n");
     fflush(stdout);
 }
