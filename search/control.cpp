@@ -1,6 +1,8 @@
 // Search control: flags, deadlines and the periodic checkpoint.
 #include "search/control.h"
 
+#include <unistd.h>
+
 #include "base/clock.h"
 #include "base/settings.h"
 
@@ -22,6 +24,16 @@ void setPollHook(PollHook hook) { pollHook = hook; }
 bool pollSearchInput() {
     if (!control.pollInput || !pollHook) return true;
     return pollHook();
+}
+
+void holdAnswer() {
+    // The flags are tested before input is read: what came after a stop is
+    // answered after the bestmove.
+    while (!control.stop && (control.ponder || control.infinite)) {
+        if (pollSearchInput()) break;
+        if (control.stop || !(control.ponder || control.infinite)) break;
+        usleep(200);
+    }
 }
 
 void setDeadlines(double timeGoal, double timeLimit) {

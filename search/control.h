@@ -35,6 +35,10 @@ void setPollHook(PollHook hook);
 // Returns true when input has ended or cannot be read.
 bool pollSearchInput();
 
+// Holds the bestmove of a search that has ended by itself: a ponder search's
+// until ponderhit or stop, an infinite one's until stop, either until input ends.
+void holdAnswer();
+
 // Hard limits this long or longer (depth and infinite searches) leave the
 // search untimed: it reads input and the clock every 65536 calls from its start.
 constexpr double UNTIMED = 86400.0;

@@ -2,8 +2,6 @@
 // depth, reports each iteration, decides when to stop and writes bestmove.
 #include "search/iterate.h"
 
-#include <unistd.h>
-
 #include <cinttypes>
 #include <cstring>
 
@@ -114,13 +112,7 @@ int iterate(Position& root, int iterationLimit, double timeGoal, double timeLimi
 
     // 14. Hold the answer while pondering or in infinite mode; with input at its end
     // neither stop nor ponderhit can come, so that counts as stop.
-    if (control.ponder || iterationLimit == INFINITE_ITERATIONS) {
-        for (;;) {
-            const bool ended = pollSearchInput();
-            if (control.stop || !control.ponder || ended) break;
-            usleep(200);
-        }
-    }
+    holdAnswer();
 
     // 15. Pawn cache statistics.
     if (logFile) {

@@ -31,6 +31,7 @@ void resetGameLine() {
     game.positionSet = false;
     game.inputEnded = false;
     game.searchActive = false;
+    game.refused = nullptr;
 }
 
 #ifdef VESK_32BIT
@@ -140,6 +141,9 @@ static bool takeInputLine(char* out) {
 
 bool uciInputDone() { return game.inputEnded && pendingLength == 0 && heldBytes == 0; }
 
+// True before any position is known: neither set up nor refused.
+static bool noPosition() { return !game.positionSet && !game.refused; }
+
 // game.stack[0] becomes the start position.
 static void setUpStartPosition() {
     readFen(game.stack[0], "");
@@ -164,7 +168,7 @@ static void isreadyCommand() {
         game.ready = true;
         if (game.searchActive) {
             holdEntry(HELD_READY, "");
-        } else if (!game.positionSet) {
+        } else if (noPosition()) {
             setUpStartPosition();
         }
     }
@@ -175,8 +179,9 @@ static void isreadyCommand() {
     fflush(stdout);
 }
 
-// Sets up game.stack from startpos or a FEN and plays the move list; a refused
-// FEN keeps the previous position, and the list ends at a move that cannot be played.
+// Sets up game.stack from startpos or a FEN and plays the move list; after a
+// refused FEN nothing is searched until a position is accepted, and the list
+// ends at a move that cannot be played.
 static void positionCommand(char** words, int n) {
     static char joined[MAX_LINE + 8];
     char fen[256];
@@ -213,8 +218,10 @@ static void positionCommand(char** words, int n) {
     if (reason && reason[0]) {
         fprintf(stderr, "Error: position refused (%s)\n", reason);
         logPrintf("Error: position refused (%s): %s\n", reason, fen);
+        game.refused = reason;
         return;
     }
+    game.refused = nullptr;
     game.stack[0] = scratch;
     game.top = 0;
     game.positionSet = true;
@@ -250,6 +257,23 @@ static void positionCommand(char** words, int n) {
     fflush(stdout);
 }
 
+// go after a refused position: no move, said at once, or after stop (and
+// ponderhit) for an infinite (ponder) search, as every such search answers.
+static void refusedGo(char** words, int n) {
+    const GoParams p = parseGo(words, n);
+    printf("info string no position to search: position refused (%s)\n", game.refused);
+    fflush(stdout);
+    control.stop = false;
+    control.ponder = p.ponder;
+    control.infinite = p.infinite;
+    holdAnswer();
+    control.ponder = false;
+    control.infinite = false;
+    logPrintf("bestmove 0000\n");
+    printf("bestmove 0000\n");
+    fflush(stdout);
+}
+
 // Carries out one line; fresh: a line just read, whose transcript is logged here.
 static void runLine(const char* text, bool fresh) {
     CommandBuffers& b = buffers[game.searchActive ? 1 : 0];
@@ -282,9 +306,12 @@ static void runLine(const char* text, bool fresh) {
             positionCommand(words, n);
             break;
         case HASH_GO:
-            if (!game.positionSet) setUpStartPosition();
+            if (noPosition()) setUpStartPosition();
             game.searchActive = true;
-            goCommand(words, n, game.stack[game.top]);
+            if (game.refused)
+                refusedGo(words, n);
+            else
+                goCommand(words, n, game.stack[game.top]);
             game.searchActive = false;
             uciRunHeld();
             break;
@@ -314,7 +341,7 @@ void uciRunHeld() {
     static char text[MAX_LINE + 1];
     for (char kind; (kind = popHeld(text)) != 0;) {
         if (kind == HELD_READY) {
-            if (!game.positionSet) setUpStartPosition();
+            if (noPosition()) setUpStartPosition();
         } else {
             runLine(text, false);
         }

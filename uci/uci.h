@@ -15,6 +15,9 @@ struct GameLine {
     bool positionSet;   // stack[0] holds a position (set by position or the first isready)
     bool inputEnded;    // standard input has reached its end
     bool searchActive;  // a go command is being carried out
+    // Why the last position command was refused; null while the game line holds
+    // the GUI's position. A refused position is never replaced by an older one.
+    const char* refused;
 };
 extern GameLine game;
 
