@@ -21,6 +21,10 @@ static PollHook pollHook;
 
 void setPollHook(PollHook hook) { pollHook = hook; }
 
+static WaitHook waitHook;
+
+void setWaitHook(WaitHook hook) { waitHook = hook; }
+
 bool pollSearchInput() {
     if (!control.pollInput || !pollHook) return true;
     return pollHook();
@@ -32,7 +36,10 @@ void holdAnswer() {
     while (!control.stop && (control.ponder || control.infinite)) {
         if (pollSearchInput()) break;
         if (control.stop || !(control.ponder || control.infinite)) break;
-        usleep(200);
+        if (waitHook)
+            waitHook();
+        else
+            usleep(200);
     }
 }
 

@@ -31,12 +31,16 @@ void resetControl();
 using PollHook = bool (*)();
 // Installed by the front end at start-up; without a hook the search reads no input.
 void setPollHook(PollHook hook);
+// Waits, without using the processor, until the poll hook has input to read.
+using WaitHook = void (*)();
+void setWaitHook(WaitHook hook);
 // Polls input through the hook (when one is installed and input is polled).
 // Returns true when input has ended or cannot be read.
 bool pollSearchInput();
 
 // Holds the bestmove of a search that has ended by itself: a ponder search's
-// until ponderhit or stop, an infinite one's until stop, either until input ends.
+// until ponderhit or stop, an infinite one's until stop, either until input
+// ends. It waits for input through the wait hook.
 void holdAnswer();
 
 // Hard limits this long or longer (depth and infinite searches) leave the

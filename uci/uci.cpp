@@ -7,6 +7,7 @@
 // are held in a queue and carried out in order after its bestmove.
 #include "uci/uci.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +33,7 @@ void resetGameLine() {
     game.inputEnded = false;
     game.searchActive = false;
     game.refused = nullptr;
+    game.outputGone = false;
 }
 
 #ifdef VESK_32BIT
@@ -140,6 +142,36 @@ static bool takeInputLine(char* out) {
 }
 
 bool uciInputDone() { return game.inputEnded && pendingLength == 0 && heldBytes == 0; }
+
+void uciWaitForInput() {
+    if (game.inputEnded || pendingLength >= MAX_LINE || memchr(pending, '\n', size_t(pendingLength))) return;
+    pollfd input = {0, POLLIN, 0};
+    int r;
+    while ((r = poll(&input, 1, -1)) < 0 && errno == EINTR) {
+    }
+    // Should poll itself fail, a short sleep keeps the caller's loop from spinning.
+    if (r < 0) usleep(1000);
+}
+
+// A failed write to standard output whose reader has gone (a pipe without a
+// reader, a closed socket or terminal) means that nobody hears the engine: the
+// search stops, and what was read or held is dropped, so that the engine ends as
+// at the end of input. Another failure (a full non-blocking output) loses that
+// write only.
+static void checkOutput() {
+    if (game.outputGone || !ferror(stdout)) return;
+    pollfd output = {1, POLLOUT, 0};
+    if (poll(&output, 1, 0) == 1 && (output.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+        game.outputGone = true;
+        game.inputEnded = true;
+        control.stop = true;
+        pendingLength = 0;
+        heldBytes = 0;
+        logPrintf("Error: standard output has no reader; the engine ends\n");
+    } else {
+        clearerr(stdout);
+    }
+}
 
 // True before any position is known: neither set up nor refused.
 static bool noPosition() { return !game.positionSet && !game.refused; }
@@ -339,7 +371,7 @@ void uciRunHeld() {
     if (draining) return;
     draining = true;
     static char text[MAX_LINE + 1];
-    for (char kind; (kind = popHeld(text)) != 0;) {
+    for (char kind; !game.outputGone && (kind = popHeld(text)) != 0;) {
         if (kind == HELD_READY) {
             if (noPosition()) setUpStartPosition();
         } else {
@@ -357,9 +389,15 @@ static bool pollForSearch() {
     return game.inputEnded;
 }
 
-void uciAttachSearch() { setPollHook(pollForSearch); }
+void uciAttachSearch() {
+    setPollHook(pollForSearch);
+    setWaitHook(uciWaitForInput);
+}
 
 void uciPoll() {
+    checkOutput();
+    if (game.outputGone) return;
     CommandBuffers& b = buffers[game.searchActive ? 1 : 0];
     if (takeInputLine(b.input)) runLine(b.input, true);
+    checkOutput();
 }
