@@ -2,8 +2,6 @@
 // depth, reports each iteration, decides when to stop and writes bestmove.
 #include "search/iterate.h"
 
-#include <unistd.h>
-
 #include <cinttypes>
 #include <cstring>
 
@@ -24,7 +22,14 @@
 // Iteration limit that marks an infinite search.
 constexpr int INFINITE_ITERATIONS = 100;
 
-int iterate(Position& root, int iterationLimit, double timeGoal) {
+void clearPendingTables() {
+    if (!hashClearPending || settings.hashMegabytes == 0 || !hashTable.buckets) return;
+    resetHistory();
+    hashClear();
+    hashClearPending = false;
+}
+
+int iterate(Position& root, int iterationLimit, double timeGoal, double timeLimit) {
     // The search's time counts from here, so that emptying a large table
     // counts against the goal instead of coming on top of it.
     control.start = readClock(settings.cpu);
@@ -50,7 +55,7 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
     }
 
     // 4. Deadlines.
-    control.hardDeadline = control.start + 4.0 * timeGoal;
+    setDeadlines(timeGoal, timeLimit);
     const double easyLimit = control.start + 0.064 * timeGoal;
     const double stableLimit = control.start + 0.65 * timeGoal;
     const double unstableLimit = control.start + 2.5 * timeGoal;
@@ -90,8 +95,10 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
                                   (now > unstableLimit && rootList.bestChanges > 1)))
             control.softStop = true;
 
-        // 11. Stop on the soft limit (not while pondering), on a mate, or without a legal move.
+        // 11. Stop on the soft or the hard limit (not while pondering), on a mate, or
+        // without a legal move.
         if (control.softStop && !control.ponder) break;
+        if (now >= control.hardDeadline && !control.ponder) break;
         if (score >= MATE_BAND || score <= -MATE_BAND) break;
         if (line.m[0] == 0) break;
 
@@ -105,13 +112,7 @@ int iterate(Position& root, int iterationLimit, double timeGoal) {
 
     // 14. Hold the answer while pondering or in infinite mode; with input at its end
     // neither stop nor ponderhit can come, so that counts as stop.
-    if (control.ponder || iterationLimit == INFINITE_ITERATIONS) {
-        for (;;) {
-            const bool ended = pollSearchInput();
-            if (control.stop || !control.ponder || ended) break;
-            usleep(200);
-        }
-    }
+    holdAnswer();
 
     // 15. Pawn cache statistics.
     if (logFile) {

@@ -1,9 +1,8 @@
 // Start-up: tables, non-blocking input, command line, log, keys, evaluation,
-// banner, book report or transposition table; then the idle polling loop.
+// banner, book report or transposition table; then the command loop.
 #include "shell/startup.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,18 +45,26 @@ static void allocateHashTable() {
     if (!hashTable.buckets) settings.hashMegabytes = 0;
 }
 
+// File status flags of standard input as the engine found them.
+static int inputFlags;
+
+// Standard input's file description may be shared with the shell or the GUI
+// that started the engine: it gets its blocking mode back when the process ends.
+static void restoreInputMode() { fcntl(0, F_SETFL, inputFlags); }
+
 int engineMain(int argc, char** argv) {
     const char* programName = argc > 0 && argv[0] ? argv[0] : "vesk";
 
     // 1. The process-wide tables.
     initTables();
 
-    // 2. Non-blocking standard input.
-    int flags = fcntl(0, F_GETFL);
-    if (flags == -1 || fcntl(0, F_SETFL, flags | O_NONBLOCK) == -1) {
+    // 2. Non-blocking standard input, back in its own mode at every exit.
+    inputFlags = fcntl(0, F_GETFL);
+    if (inputFlags == -1 || fcntl(0, F_SETFL, inputFlags | O_NONBLOCK) == -1) {
         fprintf(stderr, "Error with fcntl\n");
         return 1;
     }
+    atexit(restoreInputMode);
 
     // 3. Unbuffered standard streams.
     setbuf(stdin, nullptr);
@@ -90,11 +97,12 @@ int engineMain(int argc, char** argv) {
     // 9. Transposition table (cleared by the first search).
     if (settings.hashMegabytes != 0) allocateHashTable();
 
-    // 10. Poll for commands until quit or the end of input.
+    // 10. Carry out commands until quit or the end of input, waiting for each
+    // without using the processor.
     uciAttachSearch();
     for (;;) {
         uciPoll();
         if (uciInputDone()) exit(0);
-        usleep(200);
+        uciWaitForInput();
     }
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/settings.h"
 #include "base/words.h"
 #include "board/attacks.h"
@@ -48,43 +49,58 @@ struct GoalCase {
     int side;
     int iterationLimit;
     double timeGoal;
+    double timeLimit;  // seconds after the start that the search never passes
 };
+
+constexpr double NONE = NO_TIME_LIMIT;
 
 }  // namespace
 
-// The first rule that applies decides: infinite, depth, movetime, moves to go, clock.
+// The first rule that applies decides: infinite, depth, movetime, moves to go,
+// clock. A clock of the side to move limits the search to the time left less
+// 50 ms (nothing when less is left), a movetime of M to M less 5 ms (a fifth of
+// M when less); with less than 200 ms left the shortest goal is a fortieth of the
+// time left instead of 5 ms.
 TEST(GoCommand, TimeGoals) {
     const GoalCase cases[] = {
-        {"go", white, 99, 0.005},
-        {"go wtime 60000 winc 0", white, 99, 1.5},
-        {"go wtime 60000 winc 1000", white, 99, 59.0 / 30 + 0.9},
-        {"go wtime 1000 winc 2000", white, 99, 0.2},
-        {"go btime 30000 movestogo 10", black, 99, 2.0},
-        {"go wtime 30000 movestogo 10", black, 99, 0.005},  // black's clock is empty
-        {"go wtime 30000 btime 90000 winc 500 binc 1500", black, 99, 88.5 / 30 + 1.35},
-        {"go depth 6 wtime 60000", white, 6, LONG_GOAL},
-        {"go wtime 60000 depth 6 movetime 100", white, 6, LONG_GOAL},
-        {"go movetime 2000", white, 99, 2.0},
-        {"go movetime 2000 movestogo 3 wtime 8000", white, 99, 2.0},
-        {"go infinite depth 3", white, 100, LONG_GOAL},
-        {"go nodes 1000", white, 99, 0.005},
-        {"go searchmoves e2e4 wtime 60000", white, 99, 1.5},
-        {"go depth -1 wtime 10000", white, 99, 2.0},
-        {"go wtime 1 winc 0", white, 99, 0.005},
-        {"go wtime", white, 99, 0.005},                                      // missing value: 0
-        {"go wtime 60000 winc", white, 99, 1.5},                             // missing increment: 0
-        {"go depth", white, 99, 0.005},                                      // missing depth: the clock rule
-        {"go wtime 20000 movestogo -5", white, 99, 0.005},                   // no division by zero
-        {"go wtime -100 btime -100 winc 2000 binc 2000", white, 99, 0.005},  // overdrawn clock: 0
-        {"go btime -1 movestogo 3", black, 99, 0.005},
+        {"go", white, 99, 0.005, NONE},
+        {"go wtime 60000 winc 0", white, 99, 1.5, 59.95},
+        {"go wtime 60000 winc 1000", white, 99, 59.0 / 30 + 0.9, 59.95},
+        {"go wtime 1000 winc 2000", white, 99, 0.2, 0.95},
+        {"go btime 30000 movestogo 10", black, 99, 2.0, 29.95},
+        {"go wtime 30000 movestogo 10", black, 99, 0.005, NONE},  // black's clock is not given
+        {"go wtime 30000 btime 90000 winc 500 binc 1500", black, 99, 88.5 / 30 + 1.35, 89.95},
+        {"go depth 6 wtime 60000", white, 6, LONG_GOAL, NONE},
+        {"go wtime 60000 depth 6 movetime 100", white, 6, LONG_GOAL, NONE},
+        {"go movetime 2000", white, 99, 2.0, 1.995},
+        {"go movetime 2000 movestogo 3 wtime 8000", white, 99, 2.0, 1.995},
+        {"go movetime 2000 wtime 1000", white, 99, 2.0, 0.95},  // the clock is shorter
+        {"go movetime 10", white, 99, 0.01, 0.008},
+        {"go movetime -250", white, 99, -0.25, 0.0},
+        {"go infinite depth 3", white, 100, LONG_GOAL, NONE},
+        {"go infinite wtime 1000", white, 100, LONG_GOAL, NONE},
+        {"go nodes 1000", white, 99, 0.005, NONE},
+        {"go searchmoves e2e4 wtime 60000", white, 99, 1.5, 59.95},
+        {"go depth -1 wtime 10000", white, 99, 2.0, 9.95},
+        {"go wtime 100 btime 100", white, 99, 0.0025, 0.05},
+        {"go wtime 100 btime 100 movestogo 1", white, 99, 0.1 / 6, 0.05},
+        {"go wtime 40 btime 40 winc 10 binc 10", white, 99, 0.008, 0.0},
+        {"go wtime 1 winc 0", white, 99, 0.000025, 0.0},
+        {"go wtime", white, 99, 0.0, 0.0},                         // missing value: 0
+        {"go wtime 60000 winc", white, 99, 1.5, 59.95},            // missing increment: 0
+        {"go depth", white, 99, 0.005, NONE},                      // missing depth: the clock rule
+        {"go wtime 20000 movestogo -5", white, 99, 0.005, 19.95},  // no division by zero
+        {"go wtime -100 btime -100 winc 2000 binc 2000", white, 99, 0.0, 0.0},  // overdrawn clock: 0
+        {"go btime -1 movestogo 3", black, 99, 0.0, 0.0},
     };
     for (const GoalCase& c : cases) {
         Words w(c.line);
         int limit = -1;
-        double goal = -1;
-        chooseSearch(parseGo(w.list, w.n), c.side, &limit, &goal);
+        double goal = -1, timeLimit = -1;
+        chooseSearch(parseGo(w.list, w.n), c.side, &limit, &goal, &timeLimit);
         EXPECT_EQ(limit, c.iterationLimit) << c.line;
         EXPECT_NEAR(goal, c.timeGoal, 1e-12 * (c.timeGoal + 1)) << c.line;
+        EXPECT_NEAR(timeLimit, c.timeLimit, 1e-12 * (c.timeLimit + 1)) << c.line;
     }
 }
 
@@ -142,7 +158,8 @@ protected:
         control.stop = false;
         control.ponder = false;
         control.pollCounter = 0;
-        control.hardDeadline = 1e18;
+        control.start = readClock(0);
+        setDeadlines(LONG_GOAL, NO_TIME_LIMIT);
     }
     // Calls checkpoint until the next poll (the 65536th call); true when any call said stop.
     bool runToPoll() {
@@ -151,8 +168,10 @@ protected:
         return stop;
     }
     Restore<SearchControl> keepControl{control};
+    Restore<Settings> keepSettings{settings};
 };
 
+// A search without a time limit polls once every 65536 calls, as it always has.
 TEST_F(Checkpoint, PollsOnceEvery65536Calls) {
     control.stop = true;
     for (int i = 0; i < 65535; i++) ASSERT_FALSE(checkpoint()) << i;
@@ -165,16 +184,43 @@ TEST_F(Checkpoint, HardDeadlineStopsUnlessPondering) {
     control.hardDeadline = 0;  // long past
     control.ponder = true;
     EXPECT_FALSE(runToPoll());
-    EXPECT_EQ(control.stop, 0);
+    EXPECT_FALSE(control.stop);
     control.ponder = false;
     EXPECT_TRUE(runToPoll());
-    EXPECT_EQ(control.stop, 1);
+    EXPECT_TRUE(control.stop);
 }
 
-// iterate fixes the hard limit at four times the goal after the start.
+// A timed search reads the clock within its first 1024 nodes and then as often
+// as the time left needs: on a machine where a node takes 20 us (65536 nodes
+// 1.3 s), a limit of 0.2 s is kept to within one poll of 1024 nodes, with the wall
+// clock and with the process's CPU clock.
+TEST_F(Checkpoint, SlowNodesStopAtTheDeadline) {
+    for (int cpu : {0, 1}) {
+        settings.cpu = cpu;
+        control.stop = false;
+        control.start = readClock(cpu);
+        setDeadlines(1.0, 0.2);
+        const double start = wallClock(), cpuStart = readClock(1);
+        long calls = 0;
+        for (bool stop = false; !stop && calls < 100000; calls++) {
+            for (const double t = wallClock(); wallClock() - t < 20e-6;) {
+            }
+            stop = checkpoint();
+        }
+        const double elapsed = cpu ? readClock(1) - cpuStart : wallClock() - start;
+        EXPECT_TRUE(control.stop) << cpu;
+        // At most one short interval late (its time as measured here), and a little
+        // room for the scheduler.
+        const double poll = 1024 * elapsed / double(calls);
+        EXPECT_LE(elapsed, 0.2 + poll + 0.01) << cpu << ": " << calls << " nodes";
+        EXPECT_GE(elapsed, 0.2 - 2 * poll - 0.01) << cpu << ": " << calls << " nodes";
+    }
+}
+
+// iterate fixes the hard limit at four times the goal after the start, or at
+// the time limit when that is sooner.
 TEST_F(Checkpoint, HardLimitIsFourTimesTheGoal) {
     Restore<HashTable> keepTable{hashTable};
-    Restore<Settings> keepSettings{settings};
     hashTable = HashTable{0, 0, 0, nullptr};
     settings.hashMegabytes = 0;
     control.output = false;
@@ -182,14 +228,16 @@ TEST_F(Checkpoint, HardLimitIsFourTimesTheGoal) {
     for (double goal : {0.005, 2.0}) {
         iterate(root, 1, goal);
         EXPECT_NEAR(control.hardDeadline - control.start, 4 * goal, 1e-6) << goal;
+        iterate(root, 1, goal, goal);
+        EXPECT_NEAR(control.hardDeadline - control.start, goal, 1e-6) << goal;
     }
 }
 
-// Through the go command: a bare go and a short movetime get 0.02 seconds and
-// four times the movetime; a depth search has no limit worth the name.
+// Through the go command: a bare go gets 0.02 seconds, a movetime M less 5 ms,
+// a clock its time left less 50 ms when that is sooner than 4 goals; a depth
+// search has no limit worth the name.
 TEST_F(Checkpoint, HardLimitOfTheGoWords) {
     Restore<HashTable> keepTable{hashTable};
-    Restore<Settings> keepSettings{settings};
     hashTable = HashTable{0, 0, 0, nullptr};
     settings.hashMegabytes = 0;
     control.output = false;
@@ -200,8 +248,10 @@ TEST_F(Checkpoint, HardLimitOfTheGoWords) {
         double hardLimit;
     } cases[] = {
         {"go", 0.02},
-        {"go movetime 40", 0.16},
-        {"go wtime 100 btime 100 movestogo 1", 4 * 0.1 / 6},
+        {"go movetime 40", 0.035},
+        {"go wtime 1000 btime 1000", 0.1},
+        {"go wtime 100 btime 100 movestogo 1", 0.05},
+        {"go wtime 30 btime 30", 0.0},
         {"go depth 2 movetime 40", 4 * LONG_GOAL},
     };
     for (const auto& c : cases) {

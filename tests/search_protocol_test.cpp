@@ -220,11 +220,12 @@ TEST(SearchProtocol, ForcedAndRepeatingRootMoves) {
     EXPECT_EQ(engine.wait(), 0);
 }
 
-// A found mate ends even an infinite search, after one poll, without stop.
+// A found mate ends a search that has no time limit; an infinite one holds its
+// answer until stop, as the reply-order tests show.
 TEST(SearchProtocol, MateInOneEndsWithoutATimeLimit) {
     ChildProcess engine(enginePath());
     engine.send(std::string("position fen ") + MATE_IN_ONE);
-    engine.send("go infinite");
+    engine.send("go depth 60");
     auto lines = engine.readUntil("bestmove", 30);
     ASSERT_FALSE(lines.empty());
     auto infos = linesStarting(lines, "info depth");

@@ -155,9 +155,7 @@ TEST_F(Uci, MoveListStopsAtTheStackCapacity) {
 }
 
 // A position no search can handle is refused and the previous game line stays.
-TEST_F(Uci, UnsafeFenKeepsThePreviousPosition) {
-    run("position startpos moves e2e4\n");
-    uint64_t key = game.stack[1].key;
+TEST_F(Uci, UnsafeFenLeavesNothingToSearch) {
     const char* refused[] = {
         "position fen 8/8/8/8/8/8/8/4K3 w - -\n",
         "position fen 4k3/8/8/8/8/8/8/8 b - -\n",
@@ -166,14 +164,18 @@ TEST_F(Uci, UnsafeFenKeepsThePreviousPosition) {
         "position fen PPPPk3/PPPPP3/8/8/8/8/8/4K3 w - -\n",
     };
     for (const char* line : refused) {
+        run("position startpos moves e2e4\n");
+        EXPECT_EQ(game.refused, nullptr);
         std::string err;
         EXPECT_EQ(run(line, &err), "") << line;
         EXPECT_EQ(err.rfind("Error: position refused (", 0), 0u) << line << err;
         EXPECT_EQ(err.back(), '\n');
         EXPECT_EQ(err.find('\n'), err.size() - 1);
-        EXPECT_EQ(game.top, 1);
-        EXPECT_EQ(game.stack[1].key, key);
-        EXPECT_EQ(game.stack[1].prev, &game.stack[0]);
+        ASSERT_NE(game.refused, nullptr) << line;
+        // go names the refusal and answers no move, not one of the earlier position.
+        EXPECT_EQ(run("go depth 1\n"), "info string no position to search: position refused (" +
+                                           std::string(game.refused) + ")\nbestmove 0000\n")
+            << line;
     }
 }
 

@@ -13,6 +13,14 @@
 
 // Shortest time goal in seconds.
 constexpr double MIN_GOAL = 0.005;
+// Time a clock search leaves on the own clock, in seconds: it covers the way
+// from the GUI's clock to the engine's and back (with a step of the clock), and
+// it is the store of the last moves of a long game, which are answered at once.
+constexpr double CLOCK_RESERVE = 0.05;
+
+// Time a movetime search of t seconds leaves unused for the same way: 5 ms,
+// or a fifth of t when that is less.
+static double movetimeReserve(double t) { return t < 0.025 ? 0.2 * t : 0.005; }
 
 // Milliseconds as an unsigned 64-bit decimal prefix, in seconds; missing value 0.
 // A negative clock (an interface running a little over) reads as 0, so that the
@@ -41,9 +49,11 @@ GoParams parseGo(char** words, int n) {
             p.ponder = true;
         } else if (strcmp(w, "wtime") == 0) {
             p.wtime = clockSeconds(value);
+            p.wtimeGiven = true;
             i++;
         } else if (strcmp(w, "btime") == 0) {
             p.btime = clockSeconds(value);
+            p.btimeGiven = true;
             i++;
         } else if (strcmp(w, "winc") == 0) {
             p.winc = clockSeconds(value);
@@ -66,31 +76,44 @@ GoParams parseGo(char** words, int n) {
 }
 
 // The first rule that applies: infinite, depth, movetime, moves to go, clock and increment.
-void chooseSearch(const GoParams& p, int side, int* iterationLimit, double* timeGoal) {
+// A clock given for the side to move bounds every timed search: it never runs
+// past the time left less CLOCK_RESERVE, and its shortest goal is no larger
+// than the clock rule's share of the time left (a fortieth), so that the goal
+// shrinks with the clock instead of taking 5 ms of the last few.
+void chooseSearch(const GoParams& p, int side, int* iterationLimit, double* timeGoal, double* timeLimit) {
     const double own = side == white ? p.wtime : p.btime;
     const double inc = side == white ? p.winc : p.binc;
+    const bool ownGiven = side == white ? p.wtimeGiven : p.btimeGiven;
+    const double clockLimit = !ownGiven ? NO_TIME_LIMIT : own > CLOCK_RESERVE ? own - CLOCK_RESERVE : 0.0;
+    const double minGoal = ownGiven && 0.025 * own < MIN_GOAL ? 0.025 * own : MIN_GOAL;
+    *timeLimit = clockLimit;
     if (p.infinite) {
         *iterationLimit = 100;
         *timeGoal = LONG_GOAL;
+        *timeLimit = NO_TIME_LIMIT;
     } else if (p.depth > 0) {
         *iterationLimit = p.depth;
         *timeGoal = LONG_GOAL;
+        *timeLimit = NO_TIME_LIMIT;
     } else if (p.movetime != 0) {
         logPrintf("Time Left: %8.1f\n", p.movetime);
         *iterationLimit = 99;
         *timeGoal = p.movetime;
+        // A search of M takes M at most, less the way to the GUI and back.
+        const double m = p.movetime > 0 ? p.movetime : 0.0;
+        if (m - movetimeReserve(m) < clockLimit) *timeLimit = m - movetimeReserve(m);
     } else if (p.movestogo != 0 || p.depth < 0) {
         // A count of -5 or less would divide by zero or below: it gets the shortest goal.
         const double divisor = p.movestogo + 5.0;
         double goal = divisor > 0 ? own / divisor : 0.0;
         logPrintf("We have %8.1f seconds to make %d moves = %8.1f goal\n", own, p.movestogo, goal);
-        *timeGoal = goal > MIN_GOAL ? goal : MIN_GOAL;
+        *timeGoal = goal > minGoal ? goal : minGoal;
         *iterationLimit = 99;
     } else {
         const double m = own - inc > 0 ? own - inc : 0.0;
         double goal = inc > 0.00001 ? m * 0.03333333333333333 + 0.9 * inc : m * 0.025 + 0.9 * inc;
         if (goal > 0.2 * own) goal = 0.2 * own;
-        if (goal < MIN_GOAL) goal = MIN_GOAL;
+        if (goal < minGoal) goal = minGoal;
         *timeGoal = goal;
         *iterationLimit = 99;
     }
@@ -101,7 +124,7 @@ void goCommand(char** words, int n, Position& root) {
     const GoParams p = parseGo(words, n);
     control.ponder = p.ponder;
     int iterationLimit;
-    double timeGoal;
-    chooseSearch(p, sideToMove(root), &iterationLimit, &timeGoal);
-    iterate(root, iterationLimit, timeGoal);
+    double timeGoal, timeLimit;
+    chooseSearch(p, sideToMove(root), &iterationLimit, &timeGoal, &timeLimit);
+    iterate(root, iterationLimit, timeGoal, timeLimit);
 }

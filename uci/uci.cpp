@@ -7,6 +7,7 @@
 // are held in a queue and carried out in order after its bestmove.
 #include "uci/uci.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,7 @@
 #include "board/fen.h"
 #include "gen/legal.h"
 #include "search/control.h"
+#include "search/iterate.h"
 #include "uci/go.h"
 #include "uci/options.h"
 
@@ -30,6 +32,8 @@ void resetGameLine() {
     game.positionSet = false;
     game.inputEnded = false;
     game.searchActive = false;
+    game.refused = nullptr;
+    game.outputGone = false;
 }
 
 #ifdef VESK_32BIT
@@ -139,6 +143,39 @@ static bool takeInputLine(char* out) {
 
 bool uciInputDone() { return game.inputEnded && pendingLength == 0 && heldBytes == 0; }
 
+void uciWaitForInput() {
+    if (game.inputEnded || pendingLength >= MAX_LINE || memchr(pending, '\n', size_t(pendingLength))) return;
+    pollfd input = {0, POLLIN, 0};
+    int r;
+    while ((r = poll(&input, 1, -1)) < 0 && errno == EINTR) {
+    }
+    // Should poll itself fail, a short sleep keeps the caller's loop from spinning.
+    if (r < 0) usleep(1000);
+}
+
+// A failed write to standard output whose reader has gone (a pipe without a
+// reader, a closed socket or terminal) means that nobody hears the engine: the
+// search stops, and what was read or held is dropped, so that the engine ends as
+// at the end of input. Another failure (a full non-blocking output) loses that
+// write only.
+static void checkOutput() {
+    if (game.outputGone || !ferror(stdout)) return;
+    pollfd output = {1, POLLOUT, 0};
+    if (poll(&output, 1, 0) == 1 && (output.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+        game.outputGone = true;
+        game.inputEnded = true;
+        control.stop = true;
+        pendingLength = 0;
+        heldBytes = 0;
+        logPrintf("Error: standard output has no reader; the engine ends\n");
+    } else {
+        clearerr(stdout);
+    }
+}
+
+// True before any position is known: neither set up nor refused.
+static bool noPosition() { return !game.positionSet && !game.refused; }
+
 // game.stack[0] becomes the start position.
 static void setUpStartPosition() {
     readFen(game.stack[0], "");
@@ -163,16 +200,20 @@ static void isreadyCommand() {
         game.ready = true;
         if (game.searchActive) {
             holdEntry(HELD_READY, "");
-        } else if (!game.positionSet) {
+        } else if (noPosition()) {
             setUpStartPosition();
         }
     }
+    // A GUI waits for readyok before it starts the clock: the table that the next
+    // search would empty is emptied now.
+    if (!game.searchActive) clearPendingTables();
     printf("readyok\n");
     fflush(stdout);
 }
 
-// Sets up game.stack from startpos or a FEN and plays the move list; a refused
-// FEN keeps the previous position, and the list ends at a move that cannot be played.
+// Sets up game.stack from startpos or a FEN and plays the move list; after a
+// refused FEN nothing is searched until a position is accepted, and the list
+// ends at a move that cannot be played.
 static void positionCommand(char** words, int n) {
     static char joined[MAX_LINE + 8];
     char fen[256];
@@ -209,8 +250,10 @@ static void positionCommand(char** words, int n) {
     if (reason && reason[0]) {
         fprintf(stderr, "Error: position refused (%s)\n", reason);
         logPrintf("Error: position refused (%s): %s\n", reason, fen);
+        game.refused = reason;
         return;
     }
+    game.refused = nullptr;
     game.stack[0] = scratch;
     game.top = 0;
     game.positionSet = true;
@@ -246,6 +289,23 @@ static void positionCommand(char** words, int n) {
     fflush(stdout);
 }
 
+// go after a refused position: no move, said at once, or after stop (and
+// ponderhit) for an infinite (ponder) search, as every such search answers.
+static void refusedGo(char** words, int n) {
+    const GoParams p = parseGo(words, n);
+    printf("info string no position to search: position refused (%s)\n", game.refused);
+    fflush(stdout);
+    control.stop = false;
+    control.ponder = p.ponder;
+    control.infinite = p.infinite;
+    holdAnswer();
+    control.ponder = false;
+    control.infinite = false;
+    logPrintf("bestmove 0000\n");
+    printf("bestmove 0000\n");
+    fflush(stdout);
+}
+
 // Carries out one line; fresh: a line just read, whose transcript is logged here.
 static void runLine(const char* text, bool fresh) {
     CommandBuffers& b = buffers[game.searchActive ? 1 : 0];
@@ -278,9 +338,12 @@ static void runLine(const char* text, bool fresh) {
             positionCommand(words, n);
             break;
         case HASH_GO:
-            if (!game.positionSet) setUpStartPosition();
+            if (noPosition()) setUpStartPosition();
             game.searchActive = true;
-            goCommand(words, n, game.stack[game.top]);
+            if (game.refused)
+                refusedGo(words, n);
+            else
+                goCommand(words, n, game.stack[game.top]);
             game.searchActive = false;
             uciRunHeld();
             break;
@@ -308,9 +371,9 @@ void uciRunHeld() {
     if (draining) return;
     draining = true;
     static char text[MAX_LINE + 1];
-    for (char kind; (kind = popHeld(text)) != 0;) {
+    for (char kind; !game.outputGone && (kind = popHeld(text)) != 0;) {
         if (kind == HELD_READY) {
-            if (!game.positionSet) setUpStartPosition();
+            if (noPosition()) setUpStartPosition();
         } else {
             runLine(text, false);
         }
@@ -326,9 +389,15 @@ static bool pollForSearch() {
     return game.inputEnded;
 }
 
-void uciAttachSearch() { setPollHook(pollForSearch); }
+void uciAttachSearch() {
+    setPollHook(pollForSearch);
+    setWaitHook(uciWaitForInput);
+}
 
 void uciPoll() {
+    checkOutput();
+    if (game.outputGone) return;
     CommandBuffers& b = buffers[game.searchActive ? 1 : 0];
     if (takeInputLine(b.input)) runLine(b.input, true);
+    checkOutput();
 }

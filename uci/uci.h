@@ -15,6 +15,10 @@ struct GameLine {
     bool positionSet;   // stack[0] holds a position (set by position or the first isready)
     bool inputEnded;    // standard input has reached its end
     bool searchActive;  // a go command is being carried out
+    // Why the last position command was refused; null while the game line holds
+    // the GUI's position. A refused position is never replaced by an older one.
+    const char* refused;
+    bool outputGone;  // standard output has no reader any more
 };
 extern GameLine game;
 
@@ -25,10 +29,13 @@ void resetGameLine();
 extern const char* const ENGINE_NAME;
 extern const char* const VERSION_TEXT;
 
-// Lets a running search read commands: installs the search's poll hook.
+// Lets a running search read commands: installs the search's poll and wait hooks.
 void uciAttachSearch();
 // Reads and carries out at most one command line; returns at once without input.
 void uciPoll();
+// Waits without using the processor until uciPoll has a line to take or input
+// has ended; returns at once when a complete line is already waiting.
+void uciWaitForInput();
 // Carries out one complete command line (used by uciPoll and by tests).
 void uciExecute(const char* line);
 // Carries out, in order, the position, go and setoption lines (and the set-up
