@@ -407,8 +407,9 @@ int runTune(int argc, char** argv) {
             }
         }
         done = it;
-        std::printf("iteration %d: error %.7f, %d of %d values changed, %lld trials, %.0f s\n", it, error,
-                    changed, COORDINATES, (long long)pool.trials, secondsNow() - start);
+        std::printf("iteration %d: error %.7f, %d of %d values changed\n", it, error, changed, COORDINATES);
+        std::fprintf(stderr, "tune: iteration %d done, %lld trials, %.0f s\n", it, (long long)pool.trials,
+                     secondsNow() - start);
         std::fflush(stdout);
         if (!writePersonality(outPath, params,
                               describe(dataPath, data.positions.size(), k, before, error, it)))

@@ -67,7 +67,7 @@ std::string placementFault(const std::string& placement) {
             if ((c == 'p' || c == 'P') && (rank == 0 || rank == 7)) return "a pawn on the first or last rank";
             if (++file > 8) return "rank " + std::to_string(rank + 1) + " has more than eight squares";
         } else {
-            return std::string("unknown piece letter '") + c + "'";
+            return std::string("'") + c + "' in the placement is neither a piece letter nor a count 1-8";
         }
     }
     if (rank != 0 || file != 8) return "the placement does not have eight ranks of eight squares";
