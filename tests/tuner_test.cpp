@@ -1,7 +1,10 @@
 // vesk-tool selfplay and tune through the program: the result fields of
 // training lines, the ends of self-play games, personality files written by the
 // tuner as the engine's loader reads them back, and the tuner's determinism.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -312,6 +315,37 @@ TEST(TunerCommandLine, BadCommandLinesGiveUsage) {
         ASSERT_EQ(lines.size(), 1u) << args.back() << "\n" << r.err;
         EXPECT_NE(lines[0].find("; usage: vesk-tool " + args[0]), std::string::npos) << lines[0];
     }
+}
+
+// A personality written to a pipe or through a link goes into it: neither is
+// replaced by a regular file.
+TEST_F(TunerFiles, PersonalityIntoAPipeOrALinkKeepsIt) {
+    writeFile(path("d.epd"), F + " [0.5]\n");
+    const std::string fifo = path("pipe"), link = path("link"), target = path("target.txt");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const ToolRun r = runTool({"tune", path("d.epd"), "-iterations", "0", "-threads", "1", "-out", fifo});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string text(16384, 0);
+    const ssize_t got = read(reader, &text[0], text.size());
+    close(reader);
+    text.resize(got > 0 ? size_t(got) : 0);
+    EXPECT_NE(text.find("\npval            850   1150\n"), std::string::npos) << text;
+
+    writeFile(target, "old\n");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    const ToolRun l = runTool({"tune", path("d.epd"), "-iterations", "0", "-threads", "1", "-out", link});
+    EXPECT_EQ(l.status, 0) << l.err;
+    EXPECT_NE(readFile(target).find("\npval            850   1150\n"), std::string::npos);
+
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_FALSE(fileExists((fifo + ".part").c_str()));
+    EXPECT_FALSE(fileExists((link + ".part").c_str()));
 }
 
 // Files that cannot be read: one message, status 1, no output file.

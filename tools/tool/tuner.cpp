@@ -2,6 +2,7 @@
 // commands, and their calls into the engine.
 #include "tools/tool/tuner.h"
 
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -300,10 +301,14 @@ bool resetsFiftyCount(const Position& pos) {
 }
 
 bool writePersonality(const std::string& path, const PackedScore* params, const std::string& comment) {
-    const std::string temporary = path + ".part";
-    FILE* f = std::fopen(temporary.c_str(), "w");
+    // A regular file (or a new one) is replaced at once by renaming a complete
+    // copy over it; anything else (a device, a pipe, a link) is written in place.
+    struct stat st;
+    const bool inPlace = lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    const std::string written = inPlace ? path : path + ".part";
+    FILE* f = std::fopen(written.c_str(), "w");
     if (!f) {
-        std::fprintf(stderr, "vesk-tool: cannot write %s: %s\n", temporary.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "vesk-tool: cannot write %s: %s\n", written.c_str(), std::strerror(errno));
         return false;
     }
     std::fprintf(f, "# Vesk personality file\n");
@@ -321,9 +326,9 @@ bool writePersonality(const std::string& path, const PackedScore* params, const 
     for (int i = 0; i < PARAM_COUNT; ++i)
         std::fprintf(f, "%-12s %6d %6d\n", paramNames[i], mgOf(params[i]), egOf(params[i]));
     const bool failed = std::ferror(f) != 0;
-    if (std::fclose(f) != 0 || failed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (std::fclose(f) != 0 || failed || (!inPlace && std::rename(written.c_str(), path.c_str()) != 0)) {
         std::fprintf(stderr, "vesk-tool: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-        std::remove(temporary.c_str());
+        if (!inPlace) std::remove(written.c_str());
         return false;
     }
     return true;

@@ -63,7 +63,9 @@ bool isQuiet(const Position& pos);
 bool resetsFiftyCount(const Position& pos);
 
 // Writes params as a personality file (comment lines first, each without "#");
-// false with a message on standard error when it cannot be written.
+// a regular file is replaced whole, by renaming a complete copy over it, and
+// anything else (a pipe, a device, a link) is written in place. False with a
+// message on standard error when it cannot be written.
 bool writePersonality(const std::string& path, const PackedScore* params, const std::string& comment);
 
 // Command-line helpers: a decimal whole number in [low, high]; a message naming
