@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "board/packed.h"
+#include "eval/evaluate.h"
 #include "eval/params.h"
-#include "eval/tables.h"
+#include "eval/personality.h"
 #include "tests/support.h"
 
 namespace {

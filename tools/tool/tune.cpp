@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "board/packed.h"
+#include "eval/personality.h"
 #include "tools/tool/tuner.h"
 
 const char* const SYNOPSIS_TUNE =

@@ -11,18 +11,21 @@
 #include <cstring>
 #include <vector>
 
+#include "base/settings.h"
+#include "board/attacks.h"
 #include "board/fen.h"
 #include "board/packed.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "eval/tables.h"
+#include "gen/legal.h"
 #include "gen/make.h"
 #include "gen/movegen.h"
 #include "search/control.h"
 #include "search/iterate.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/tt.h"
-#include "shell/settings.h"
 #include "uci/go.h"
 
 const char* const RESULT_TEXT[3] = {"0-1", "1/2-1/2", "1-0"};
@@ -246,13 +249,13 @@ int whiteEvaluation(Position& pos) {
 void prepareSearches(int hashMegabytes) {
     settings.hashMegabytes = hashMegabytes;
     hashTable = hashInit(hashMegabytes);
-    pollInput = 0;
-    searchOutput = 0;
-    ponderFlag = 0;
+    control.pollInput = false;
+    control.output = false;
+    control.ponder = false;
 }
 
 void startGame() {
-    hashClearPending = 1;
+    hashClearPending = true;
     clearEvalCache();
     clearPawnCache();
 }
