@@ -307,6 +307,8 @@ TEST(TunerCommandLine, BadCommandLinesGiveUsage) {
         {"tune", "data.epd", "-threads", "0"},
         {"tune", "data.epd", "-start"},
         {"tune", "data.epd", "-k", "1"},
+        {"tune", "data.epd", "-keep", "pval,Hmb"},
+        {"tune", "data.epd", "-keep", ""},
     };
     for (const auto& args : cases) {
         const ToolRun r = runTool(args);

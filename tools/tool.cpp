@@ -51,6 +51,7 @@ const char* const USAGE =
     "       vesk-tool selfplay -out FILE [-games N] [-depth N] [-openings FILE] [-random N]\n"
     "                          [-concurrency N] [-seed N] [-maxplies N]\n"
     "       vesk-tool tune DATA [-start FILE] [-iterations N] [-out FILE] [-threads N]\n"
+    "                      [-keep NAME,...]\n"
     "\n"
     "  perft   number of legal move sequences of DEPTH plies (0-30), every promotion counted\n"
     "  divide  that number below each legal root move (\"e2e4: 20\"), then \"total: N\" (DEPTH 1-30)\n"

@@ -291,6 +291,7 @@ int runTune(int argc, char** argv) {
     const std::string dataPath = argv[2];
     std::string startPath, outPath = "tuned.txt";
     int64_t iterations = 10, threads = processorCount();
+    bool kept[PARAM_COUNT] = {};
     for (int i = 3; i < argc; i += 2) {
         const std::string name = argv[i];
         if (i + 1 >= argc) return tunerUsage(name + " needs a value", SYNOPSIS_TUNE);
@@ -304,6 +305,20 @@ int runTune(int argc, char** argv) {
                 return tunerUsage(
                     "-iterations \"" + std::string(value) + "\" is not a whole number from 0 to 100000",
                     SYNOPSIS_TUNE);
+        } else if (name == "-keep") {
+            // Parameters held at their starting values, named as in a personality file.
+            std::string names = value;
+            for (size_t at = 0; at <= names.size();) {
+                size_t end = names.find(',', at);
+                if (end == std::string::npos) end = names.size();
+                const std::string one = names.substr(at, end - at);
+                int index = 0;
+                while (index < PARAM_COUNT && one != paramNames[index]) ++index;
+                if (index == PARAM_COUNT)
+                    return tunerUsage("-keep: \"" + one + "\" is not a parameter name", SYNOPSIS_TUNE);
+                kept[index] = true;
+                at = end + 1;
+            }
         } else if (name == "-threads") {
             if (!parseWhole(value, 1, 256, threads))
                 return tunerUsage(
@@ -380,6 +395,7 @@ int runTune(int argc, char** argv) {
         bool smallest = true;
         double lastReport = secondsNow();
         for (int c = 0; c < COORDINATES; ++c) {
+            if (kept[c / 2]) continue;
             const int unit = unitOf(c / 2), v = halfOf(params, c);
             bool improved = false;
             for (int sign : {1, -1}) {

@@ -388,4 +388,5 @@ const char* const USAGE_TUNER =
     "          view), K fitted first. -iterations passes (default 10) of coordinate steps over\n"
     "          both halves of every parameter, on -threads processes (default: one per\n"
     "          processor); the error after each pass on standard output, progress on standard\n"
-    "          error. Writes the personality file -out FILE (default tuned.txt) after each pass.\n";
+    "          error. Writes the personality file -out FILE (default tuned.txt) after each pass.\n"
+    "          -keep NAME,... holds the named parameters at their starting values.\n";
