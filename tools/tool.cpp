@@ -25,6 +25,7 @@
 #include "search/search.h"
 #include "search/setup.h"
 #include "tools/tool/suite.h"
+#include "tools/tool/tuner.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ constexpr int FEN_COPY = 254;  // readFen reads no further
 
 // Synopsis of each command, for the one-line command-line errors.
 const char* const SYNOPSIS_ANY =
-    "vesk-tool perft|divide DEPTH [FEN], eval [FEN]..., see [FEN] MOVE, epd FILE [switches], help";
+    "vesk-tool perft|divide DEPTH [FEN], eval [FEN]..., see [FEN] MOVE, epd FILE [switches], "
+    "selfplay -out FILE ..., tune DATA ..., help";
 const char* const SYNOPSIS_PERFT = "vesk-tool perft DEPTH [FEN]";
 const char* const SYNOPSIS_DIVIDE = "vesk-tool divide DEPTH [FEN]";
 const char* const SYNOPSIS_SEE = "vesk-tool see [FEN] MOVE";
@@ -46,6 +48,10 @@ const char* const USAGE =
     "       vesk-tool eval [FEN]...\n"
     "       vesk-tool see [FEN] MOVE\n"
     "       vesk-tool epd FILE [-depth N | -movetime MS] [-hash MB] [-personality FILE]\n"
+    "       vesk-tool selfplay -out FILE [-games N] [-depth N] [-openings FILE] [-random N]\n"
+    "                          [-concurrency N] [-seed N] [-maxplies N]\n"
+    "       vesk-tool tune DATA [-start FILE] [-iterations N] [-out FILE] [-threads N]\n"
+    "                      [-keep NAME,...]\n"
     "\n"
     "  perft   number of legal move sequences of DEPTH plies (0-30), every promotion counted\n"
     "  divide  that number below each legal root move (\"e2e4: 20\"), then \"total: N\" (DEPTH 1-30)\n"
@@ -69,7 +75,8 @@ const char* const USAGE =
     "A FEN the engine would refuse (a side to move other than w or b, a missing or extra\n"
     "king, more material than a game can reach, the side not to move in check) is reported\n"
     "on standard error and skipped, as is a MOVE that is not a legal move of its position.\n"
-    "Exit status: 0 done, 1 an input refused, 2 bad command line (a malformed MOVE included).\n";
+    "Exit status: 0 done, 1 an input refused, 2 bad command line (a malformed MOVE included).\n"
+    "\n";
 
 // Text as it is echoed in a message: control characters shown as '?', so that
 // every message stays on one line.
@@ -266,6 +273,7 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     if (command == "help" || command == "-h" || command == "--help") {
         std::fputs(USAGE, stdout);
+        std::fputs(USAGE_TUNER, stdout);
         return 0;
     }
     initTables();
@@ -274,5 +282,7 @@ int main(int argc, char** argv) {
     if (command == "eval") return runEval(argc, argv);
     if (command == "see") return runSee(argc, argv);
     if (command == "epd") return runEpd(argc, argv);
+    if (command == "selfplay") return runSelfplay(argc, argv);
+    if (command == "tune") return runTune(argc, argv);
     return badCommandLine("unknown command \"" + command + "\"", SYNOPSIS_ANY);
 }
