@@ -86,6 +86,7 @@ static inline bool recordFailHigh(int ply, Move m, bool inCheck, bool tactical, 
 // when the move leaves the mover's king attacked. Sets the child's check flag.
 static inline bool makeChild(const Position& pos, Position& child, Move m, int opp) {
     if (!makeLegal(pos, child, m)) return false;
+    hashPrefetch(child.key);
     child.reduced = 0;
     child.inCheck = kingAttacked(child, opp);
     return true;
@@ -127,6 +128,7 @@ int searchZw(const Position& pos, int beta, int depth, int ply, PvLine& pv, Move
             if (eval - 20 * threatLevel(pos) >= threshold) return beta;
         } else {
             make(pos, child, 0);
+            hashPrefetch(child.key);
             child.reduced = 0;
             const int r = depth < 16 ? 8 : 10;
             const int v = -searchZw(child, 1 - beta, depth - r, ply + 1, line, 0);
@@ -475,6 +477,7 @@ int quiesce(const Position& pos, int alpha, int beta, int qdepth, int ply, PvLin
 
         // 7. Legality and check flag.
         if (!makeLegal(pos, child, m)) continue;
+        hashPrefetch(child.key);
         child.inCheck = kingAttacked(child, opp);
         searched++;
 
