@@ -3,6 +3,7 @@
 // multiply-and-shift of the line's occupancy.
 #pragma once
 
+#include "board/bits.h"
 #include "board/types.h"
 
 extern Bitboard kingAttacks[64];
@@ -47,3 +48,18 @@ Bitboard attacksOf(const Position& pos, int k);
 
 // 1 when k's king square is in attacksOf(pos, k ^ 1).
 int sideInCheck(const Position& pos, int k);
+
+// True when a piece of side attacks sq with the given occupancy (a piece on sq
+// itself does not count).
+inline bool squareAttacked(const Position& pos, int side, int sq, Bitboard occ) {
+    const Bitboard* p = pos.pieces[side];
+    const Bitboard b = bit(sq);
+    if ((knightAttacks[sq] & p[knight]) || (kingAttacks[sq] & p[king]) ||
+        (pawnAttacks(b, side ^ 1) & p[pawn]))
+        return true;
+    for (Bitboard s = (p[queen] | p[bishop]) & bishopLines[sq] & ~b; s; s = clearLow(s))
+        if (!(between[nextBit(s)][sq] & occ)) return true;
+    for (Bitboard s = (p[queen] | p[rook]) & rookLines[sq] & ~b; s; s = clearLow(s))
+        if (!(between[nextBit(s)][sq] & occ)) return true;
+    return false;
+}

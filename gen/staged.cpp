@@ -127,7 +127,7 @@ Move nextMove(MoveGen& gen) {
             // Losing captures and evasions wait for the losing stage; the deferred
             // moves are packed at the front, behind the read position.
             if ((g->stage == STAGE_CAPTURES || g->stage == STAGE_EVASIONS || g->stage == STAGE_CHECKS) &&
-                moveKind(m) <= doublePush && see(pos, m, 0) < 0) {
+                moveKind(m) <= doublePush && seeLoses(pos, m)) {
                 g->list[g->badCount++] = m;
                 continue;
             }
