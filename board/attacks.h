@@ -29,7 +29,20 @@ extern SquareList lineSquares[4][64][64];
 extern Bitboard lineAttacks[4][64][64];
 
 inline int lineIndex(int l, int s, Bitboard occ) {
+#ifdef VESK_32BIT
+    // The same index from 32-bit halves, without a 64-bit multiply: a diagonal holds
+    // one square per file and a rank lies in one half, so the halves can be merged;
+    // a file is shifted to the a-file with its upper half four bits up, then
+    // gathered into the top six bits (rank 2 lowest).
+    const Bitboard x = occ & lineMask[l][s];
+    const uint32_t lo = uint32_t(x), hi = uint32_t(x >> 32);
+    if (l <= 1) return int(((lo | hi) * 0x02020202u) >> 26);
+    if (l == 3) return int(((lo | hi) >> (8 * (rankOf(s) & 3) + 1)) & 63);
+    const int f = fileOf(s);
+    return int((((lo >> f) | ((hi >> f) << 4)) * 0x02040810u) >> 26);
+#else
     return int(((occ & lineMask[l][s]) * lineMagic[l][s]) >> 58);
+#endif
 }
 inline Bitboard lineAttack(int l, int s, Bitboard occ) { return lineAttacks[l][s][lineIndex(l, s, occ)]; }
 inline const SquareList& lineList(int l, int s, Bitboard occ) { return lineSquares[l][s][lineIndex(l, s, occ)]; }
