@@ -77,11 +77,12 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
     const Bitboard ownPawns = pos.pieces[K][pawn], oppPawns = pos.pieces[O][pawn];
     const Bitboard knights = pos.pieces[K][knight], bishops = pos.pieces[K][bishop];
     const Bitboard rooks = pos.pieces[K][rook], queens = pos.pieces[K][queen];
-    const int np = capCount(popCount(ownPawns), 8);
+    const int pawnCount = popCount(ownPawns);
+    const int np = capCount(pawnCount, 8);
     const Bitboard zone = kingAttacks[findKing(pos, O)];
     const Bitboard area = mobilityArea(pos, K, pawnAttacks[O]);
     PackedScore acc = 0;
-    int attack = 0;
+    int attack = 0, sig = 0;
 
     // 1. Advanced passed pawns: can the pawn step forward safely, with its owner moving?
     for (int i = 0; i < 8 && entry.passers[K][i] != 0; i++) {
@@ -95,11 +96,12 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
         Mobility m = countMobility(knightAttacks[nextBit(b)], area, zone);
         acc = packedAdd(acc, packedAdd(knightMob[m.count], countNwp[np]));
         attack += KNIGHT_WEIGHT * m.flag;
+        sig += SIG_KNIGHT;
     }
 
     // 3. Bishops, with the own pawns on and off the bishop's square colour.
-    const int darkPawns = capCount(popCount(ownPawns & DARK_SQUARES), 8);
-    const int lightPawns = capCount(popCount(ownPawns & ~DARK_SQUARES), 8);
+    const int darkCount = bishops ? popCount(ownPawns & DARK_SQUARES) : 0;
+    const int darkPawns = capCount(darkCount, 8), lightPawns = capCount(pawnCount - darkCount, 8);
     for (Bitboard b = bishops; b; b = clearLow(b)) {
         int s = nextBit(b);
         Mobility m = countMobility(bishopAttacks(s, occ), area, zone);
@@ -108,6 +110,7 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
         acc = packedAdd(acc, bishopMob[m.count]);
         acc = packedAdd(acc, packedAdd(countBwpMinus[same], countBwpPlus[other]));
         attack += BISHOP_WEIGHT * m.flag;
+        sig += SIG_BISHOP;
     }
 
     // 4. Rooks, with their files.
@@ -119,15 +122,17 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
         if (!(file & ownPawns)) acc = packedAdd(acc, evalParams[(file & oppPawns) ? P_RHALF : P_ROPEN]);
         acc = packedAdd(acc, rookMob[m.count]);
         attack += ROOK_WEIGHT * m.flag;
+        sig += SIG_ROOK;
     }
 
-    // 5. Queens: diagonal and straight mobility together.
+    // 5. Queens: diagonal and straight mobility together (the two sets never share a
+    //    square, so they are counted as one).
     for (Bitboard b = queens; b; b = clearLow(b)) {
         int s = nextBit(b);
-        Mobility d = countMobility(bishopAttacks(s, occ), area, zone);
-        Mobility r = countMobility(rookAttacks(s, occ), area, zone);
-        attack += (d.flag | r.flag) ? QUEEN_WEIGHT : 0;
-        acc = packedAdd(acc, queenMob[d.count + r.count]);
+        Mobility m = countMobility(bishopAttacks(s, occ) | rookAttacks(s, occ), area, zone);
+        attack += m.flag ? QUEEN_WEIGHT : 0;
+        acc = packedAdd(acc, queenMob[m.count]);
+        sig += SIG_QUEEN;
     }
 
     // 6. Rook pair, rook with queen.
@@ -154,8 +159,6 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
     // 11. Bishop pair.
     if (clearLow(bishops)) acc = packedAdd(acc, evalParams[P_BPAIR]);
 
-    int sig = SIG_KNIGHT * popCount(knights) + SIG_BISHOP * popCount(bishops) + SIG_ROOK * popCount(rooks) +
-              SIG_QUEEN * popCount(queens);
     return SideTerms{acc, sig};
 }
 
