@@ -109,6 +109,7 @@ int searchZw(const Position& pos, int beta, int depth, int ply, PvLine& pv, Move
         if (const HashEntry* e = hashProbe(pos.key)) {
             if (e->depth >= depth && hashCuts(e, beta)) return scoreFromHash(e->score, ply);
             hashMove = e->move;
+            if (hashMove) hashPrefetch(keyAfter(pos, hashMove));
         }
     }
 
@@ -432,6 +433,7 @@ int quiesce(const Position& pos, int alpha, int beta, int qdepth, int ply, PvLin
     if (const HashEntry* e = hashProbe(pos.key)) {
         hashMove = e->move;
         if (zeroWindow && e->depth >= qdepth && hashCuts(e, beta)) return scoreFromHash(e->score, ply);
+        if (hashMove) hashPrefetch(keyAfter(pos, hashMove));
     }
 
     // 3. Static evaluation; at most thirteen plies unless in check.
