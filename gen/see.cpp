@@ -72,9 +72,10 @@ int exchange(const Position& pos, Move m, int us, int captured, int mover, const
         a.set[rook] = p[rook] & rookLines[to];
         a.set[queen] = p[queen] & queenLines[to];
         a.set[king] = p[king] & kingAttacks[to];
-        const Bitboard gone = r == 0 ? bit(from) : toBit;
-        for (int t = pawn; t <= king; t++) a.set[t] &= ~gone;
     }
+    // Only the mover's own type can hold from, only the captured type to.
+    side[0].set[mover] &= ~bit(from);
+    side[1].set[captured] &= ~toBit;
 
     // 5.-6. Occupancy without from and to; best results so far per side.
     Bitboard occ = occupancy(pos) & ~(bit(from) | toBit);
