@@ -162,6 +162,24 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
     return SideTerms{acc, sig};
 }
 
+// Blended scores of any sensible evaluation stay far inside this bound, where the
+// conversions between double and integer can go through 32 bits: the 32-bit build
+// has SSE2 instructions for those only, and would use the slow x87 unit for 64-bit
+// ones. The results are the same either way.
+constexpr int64_t SMALL_BLEND = int64_t(1) << 30;
+
+// trunc(v x f) for 0 <= f <= 1.3.
+inline int64_t scaleTrunc(int64_t v, double f) {
+    if (v > -SMALL_BLEND && v < SMALL_BLEND) return int32_t(double(int32_t(v)) * f);
+    return int64_t(double(v) * f);
+}
+
+// trunc(v / 24 + 0.5) for v >= 0, with the double nearest 1/24.
+inline int64_t roundedTwentyFourth(int64_t v) {
+    if (v < SMALL_BLEND) return int32_t(double(int32_t(v)) * ONE_24 + 0.5);
+    return int64_t(double(v) * ONE_24 + 0.5);
+}
+
 // Scales the blended score v (24 x millipawns, white positive) in drawish material.
 inline int64_t scaleDrawish(const Position& pos, int64_t v, int sigW, int sigB) {
     const Bitboard pawns = pos.pieces[white][pawn] | pos.pieces[black][pawn];
@@ -171,25 +189,25 @@ inline int64_t scaleDrawish(const Position& pos, int64_t v, int sigW, int sigB) 
     const Bitboard bishops = pos.pieces[white][bishop] | pos.pieces[black][bishop];
     if ((sigW & 7) == 4 && (sigB & 7) == 4 && (bishops & DARK_SQUARES) && (bishops & ~DARK_SQUARES)) {
         if (sigW == SIG_BISHOP && sigB == SIG_BISHOP) {
-            v = int64_t(v * 0.5);
+            v = scaleTrunc(v, 0.5);
             mw = mb = 3;  // rule 2 below cannot apply any more
         } else if (pos.phase <= 13) {
-            v = int64_t(v * 0.9);
+            v = scaleTrunc(v, 0.9);
         }
     }
 
     // 2. Kings and pawns only.
-    if (mw + mb == 0 && pawns) return int64_t(v * 1.3);
+    if (mw + mb == 0 && pawns) return scaleTrunc(v, 1.3);
 
     // 3. No pawns: little or no material difference draws.
     if (!pawns) {
         int diff = mw > mb ? mw - mb : mb - mw;
-        return diff <= 3 && mw + mb <= 12 ? int64_t(v * 0.1) : int64_t(v * 0.4);
+        return diff <= 3 && mw + mb <= 12 ? scaleTrunc(v, 0.1) : scaleTrunc(v, 0.4);
     }
 
     // 4. Few pawns for the leading side.
     int n = popCount(pos.pieces[v >= 0 ? white : black][pawn]);
-    return n <= 4 ? int64_t(v * PAWN_SCALE[n]) : v;
+    return n <= 4 ? scaleTrunc(v, PAWN_SCALE[n]) : v;
 }
 
 // True when only the two kings and a single pawn are on the board.
@@ -250,7 +268,7 @@ int evaluate(const Position& pos) {
     v = scaleDrawish(pos, v, w.matSig, b.matSig);
 
     // 8. Millipawns, rounded half away from zero.
-    const int64_t r = v >= 0 ? int64_t(v * ONE_24 + 0.5) : -int64_t(-v * ONE_24 + 0.5);
+    const int64_t r = v >= 0 ? roundedTwentyFourth(v) : -roundedTwentyFourth(-v);
 
     // 9. Side to move's view with its bonus, kept within +-30000, in centipawns.
     int64_t own = sideToMove(pos) == white ? r + tempoBonus[S] : tempoBonus[S] - r;
