@@ -3,6 +3,7 @@
 // multiply-and-shift of the line's occupancy.
 #pragma once
 
+#include "board/bits.h"
 #include "board/types.h"
 
 extern Bitboard kingAttacks[64];
@@ -28,7 +29,20 @@ extern SquareList lineSquares[4][64][64];
 extern Bitboard lineAttacks[4][64][64];
 
 inline int lineIndex(int l, int s, Bitboard occ) {
+#ifdef VESK_32BIT
+    // The same index from 32-bit halves, without a 64-bit multiply: a diagonal holds
+    // one square per file and a rank lies in one half, so the halves can be merged;
+    // a file is shifted to the a-file with its upper half four bits up, then
+    // gathered into the top six bits (rank 2 lowest).
+    const Bitboard x = occ & lineMask[l][s];
+    const uint32_t lo = uint32_t(x), hi = uint32_t(x >> 32);
+    if (l <= 1) return int(((lo | hi) * 0x02020202u) >> 26);
+    if (l == 3) return int(((lo | hi) >> (8 * (rankOf(s) & 3) + 1)) & 63);
+    const int f = fileOf(s);
+    return int((((lo >> f) | ((hi >> f) << 4)) * 0x02040810u) >> 26);
+#else
     return int(((occ & lineMask[l][s]) * lineMagic[l][s]) >> 58);
+#endif
 }
 inline Bitboard lineAttack(int l, int s, Bitboard occ) { return lineAttacks[l][s][lineIndex(l, s, occ)]; }
 inline const SquareList& lineList(int l, int s, Bitboard occ) { return lineSquares[l][s][lineIndex(l, s, occ)]; }
@@ -47,3 +61,18 @@ Bitboard attacksOf(const Position& pos, int k);
 
 // 1 when k's king square is in attacksOf(pos, k ^ 1).
 int sideInCheck(const Position& pos, int k);
+
+// True when a piece of side attacks sq with the given occupancy (a piece on sq
+// itself does not count).
+inline bool squareAttacked(const Position& pos, int side, int sq, Bitboard occ) {
+    const Bitboard* p = pos.pieces[side];
+    const Bitboard b = bit(sq);
+    if ((knightAttacks[sq] & p[knight]) || (kingAttacks[sq] & p[king]) ||
+        (pawnAttacks(b, side ^ 1) & p[pawn]))
+        return true;
+    for (Bitboard s = (p[queen] | p[bishop]) & bishopLines[sq] & ~b; s; s = clearLow(s))
+        if (!(between[nextBit(s)][sq] & occ)) return true;
+    for (Bitboard s = (p[queen] | p[rook]) & rookLines[sq] & ~b; s; s = clearLow(s))
+        if (!(between[nextBit(s)][sq] & occ)) return true;
+    return false;
+}

@@ -1,10 +1,11 @@
-// Bit helpers over Bitboard: lowest-bit scan and population count.
+// Bit helpers over Bitboard: lowest-bit scan and population count, always inlined
+// (the compiler would keep them out of line in the 32-bit build's larger loops).
 #pragma once
 
 #include "board/types.h"
 
 // Portable bit scan of the lowest set bit by six mask tests; bb must not be 0.
-inline int XnextBit(Bitboard bb) {
+[[gnu::always_inline]] inline int XnextBit(Bitboard bb) {
     VESK_ASSERT(bb != 0, "general");
     Bitboard low = bb & (0 - bb);
     uint32_t half = uint32_t(low);
@@ -22,7 +23,7 @@ inline int XnextBit(Bitboard bb) {
 }
 
 // Index of the lowest set bit of a non-empty set.
-inline int nextBit(Bitboard b) {
+[[gnu::always_inline]] inline int nextBit(Bitboard b) {
 #ifdef VESK_32BIT
     return XnextBit(b);
 #else
@@ -31,7 +32,7 @@ inline int nextBit(Bitboard b) {
 }
 
 // Number of set bits (parallel bit count).
-inline int popCount(Bitboard b) {
+[[gnu::always_inline]] inline int popCount(Bitboard b) {
 #ifdef __POPCNT__
     return __builtin_popcountll(b);
 #else

@@ -77,11 +77,12 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
     const Bitboard ownPawns = pos.pieces[K][pawn], oppPawns = pos.pieces[O][pawn];
     const Bitboard knights = pos.pieces[K][knight], bishops = pos.pieces[K][bishop];
     const Bitboard rooks = pos.pieces[K][rook], queens = pos.pieces[K][queen];
-    const int np = capCount(popCount(ownPawns), 8);
+    const int pawnCount = popCount(ownPawns);
+    const int np = capCount(pawnCount, 8);
     const Bitboard zone = kingAttacks[findKing(pos, O)];
     const Bitboard area = mobilityArea(pos, K, pawnAttacks[O]);
     PackedScore acc = 0;
-    int attack = 0;
+    int attack = 0, sig = 0;
 
     // 1. Advanced passed pawns: can the pawn step forward safely, with its owner moving?
     for (int i = 0; i < 8 && entry.passers[K][i] != 0; i++) {
@@ -95,11 +96,12 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
         Mobility m = countMobility(knightAttacks[nextBit(b)], area, zone);
         acc = packedAdd(acc, packedAdd(knightMob[m.count], countNwp[np]));
         attack += KNIGHT_WEIGHT * m.flag;
+        sig += SIG_KNIGHT;
     }
 
     // 3. Bishops, with the own pawns on and off the bishop's square colour.
-    const int darkPawns = capCount(popCount(ownPawns & DARK_SQUARES), 8);
-    const int lightPawns = capCount(popCount(ownPawns & ~DARK_SQUARES), 8);
+    const int darkCount = bishops ? popCount(ownPawns & DARK_SQUARES) : 0;
+    const int darkPawns = capCount(darkCount, 8), lightPawns = capCount(pawnCount - darkCount, 8);
     for (Bitboard b = bishops; b; b = clearLow(b)) {
         int s = nextBit(b);
         Mobility m = countMobility(bishopAttacks(s, occ), area, zone);
@@ -108,6 +110,7 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
         acc = packedAdd(acc, bishopMob[m.count]);
         acc = packedAdd(acc, packedAdd(countBwpMinus[same], countBwpPlus[other]));
         attack += BISHOP_WEIGHT * m.flag;
+        sig += SIG_BISHOP;
     }
 
     // 4. Rooks, with their files.
@@ -119,15 +122,17 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
         if (!(file & ownPawns)) acc = packedAdd(acc, evalParams[(file & oppPawns) ? P_RHALF : P_ROPEN]);
         acc = packedAdd(acc, rookMob[m.count]);
         attack += ROOK_WEIGHT * m.flag;
+        sig += SIG_ROOK;
     }
 
-    // 5. Queens: diagonal and straight mobility together.
+    // 5. Queens: diagonal and straight mobility together (the two sets never share a
+    //    square, so they are counted as one).
     for (Bitboard b = queens; b; b = clearLow(b)) {
         int s = nextBit(b);
-        Mobility d = countMobility(bishopAttacks(s, occ), area, zone);
-        Mobility r = countMobility(rookAttacks(s, occ), area, zone);
-        attack += (d.flag | r.flag) ? QUEEN_WEIGHT : 0;
-        acc = packedAdd(acc, queenMob[d.count + r.count]);
+        Mobility m = countMobility(bishopAttacks(s, occ) | rookAttacks(s, occ), area, zone);
+        attack += m.flag ? QUEEN_WEIGHT : 0;
+        acc = packedAdd(acc, queenMob[m.count]);
+        sig += SIG_QUEEN;
     }
 
     // 6. Rook pair, rook with queen.
@@ -154,9 +159,25 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
     // 11. Bishop pair.
     if (clearLow(bishops)) acc = packedAdd(acc, evalParams[P_BPAIR]);
 
-    int sig = SIG_KNIGHT * popCount(knights) + SIG_BISHOP * popCount(bishops) + SIG_ROOK * popCount(rooks) +
-              SIG_QUEEN * popCount(queens);
     return SideTerms{acc, sig};
+}
+
+// Blended scores of any sensible evaluation stay far inside this bound, where the
+// conversions between double and integer can go through 32 bits: the 32-bit build
+// has SSE2 instructions for those only, and would use the slow x87 unit for 64-bit
+// ones. The results are the same either way.
+constexpr int64_t SMALL_BLEND = int64_t(1) << 30;
+
+// trunc(v x f) for 0 <= f <= 1.3.
+inline int64_t scaleTrunc(int64_t v, double f) {
+    if (v > -SMALL_BLEND && v < SMALL_BLEND) return int32_t(double(int32_t(v)) * f);
+    return int64_t(double(v) * f);
+}
+
+// trunc(v / 24 + 0.5) for v >= 0, with the double nearest 1/24.
+inline int64_t roundedTwentyFourth(int64_t v) {
+    if (v < SMALL_BLEND) return int32_t(double(int32_t(v)) * ONE_24 + 0.5);
+    return int64_t(double(v) * ONE_24 + 0.5);
 }
 
 // Scales the blended score v (24 x millipawns, white positive) in drawish material.
@@ -168,25 +189,25 @@ inline int64_t scaleDrawish(const Position& pos, int64_t v, int sigW, int sigB) 
     const Bitboard bishops = pos.pieces[white][bishop] | pos.pieces[black][bishop];
     if ((sigW & 7) == 4 && (sigB & 7) == 4 && (bishops & DARK_SQUARES) && (bishops & ~DARK_SQUARES)) {
         if (sigW == SIG_BISHOP && sigB == SIG_BISHOP) {
-            v = int64_t(v * 0.5);
+            v = scaleTrunc(v, 0.5);
             mw = mb = 3;  // rule 2 below cannot apply any more
         } else if (pos.phase <= 13) {
-            v = int64_t(v * 0.9);
+            v = scaleTrunc(v, 0.9);
         }
     }
 
     // 2. Kings and pawns only.
-    if (mw + mb == 0 && pawns) return int64_t(v * 1.3);
+    if (mw + mb == 0 && pawns) return scaleTrunc(v, 1.3);
 
     // 3. No pawns: little or no material difference draws.
     if (!pawns) {
         int diff = mw > mb ? mw - mb : mb - mw;
-        return diff <= 3 && mw + mb <= 12 ? int64_t(v * 0.1) : int64_t(v * 0.4);
+        return diff <= 3 && mw + mb <= 12 ? scaleTrunc(v, 0.1) : scaleTrunc(v, 0.4);
     }
 
     // 4. Few pawns for the leading side.
     int n = popCount(pos.pieces[v >= 0 ? white : black][pawn]);
-    return n <= 4 ? int64_t(v * PAWN_SCALE[n]) : v;
+    return n <= 4 ? scaleTrunc(v, PAWN_SCALE[n]) : v;
 }
 
 // True when only the two kings and a single pawn are on the board.
@@ -247,7 +268,7 @@ int evaluate(const Position& pos) {
     v = scaleDrawish(pos, v, w.matSig, b.matSig);
 
     // 8. Millipawns, rounded half away from zero.
-    const int64_t r = v >= 0 ? int64_t(v * ONE_24 + 0.5) : -int64_t(-v * ONE_24 + 0.5);
+    const int64_t r = v >= 0 ? roundedTwentyFourth(v) : -roundedTwentyFourth(-v);
 
     // 9. Side to move's view with its bonus, kept within +-30000, in centipawns.
     int64_t own = sideToMove(pos) == white ? r + tempoBonus[S] : tempoBonus[S] - r;

@@ -2,6 +2,8 @@
 // candidate pawns with king proximity, shelter, storm and the boxed king.
 #include "eval/pawns.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 
 #include "board/attacks.h"
@@ -10,7 +12,8 @@
 #include "eval/params.h"
 #include "eval/tables.h"
 
-PawnEntry pawnCache[PAWN_CACHE_SIZE];
+// Aligned to the 2 MB huge pages that start-up asks the kernel for.
+alignas(2 << 20) PawnEntry pawnCache[PAWN_CACHE_SIZE];
 PawnCacheStats pawnStats;
 
 namespace {
@@ -183,3 +186,9 @@ const PawnEntry& evalPawns(const Position& pos) {
 
 // Empties every entry (key 0, nothing else left behind).
 void clearPawnCache() { std::memset(pawnCache, 0, sizeof pawnCache); }
+
+void advisePawnCache() {
+#ifdef MADV_HUGEPAGE
+    madvise(pawnCache, sizeof pawnCache, MADV_HUGEPAGE);
+#endif
+}

@@ -22,6 +22,8 @@ extern PawnCacheStats pawnStats;
 // Pawn score of pos and the cache entry holding it (valid until the next call).
 const PawnEntry& evalPawns(const Position& pos);
 void clearPawnCache();
+// Asks for huge pages under the cache (before its first use: fewer TLB misses).
+void advisePawnCache();
 
 // Set helpers shared by the pawn and the piece evaluation; K is the colour whose
 // direction of play counts as forward (white: toward rank 8).

@@ -64,15 +64,56 @@ const char* unsafePositionReason(const Position& pos) {
     return "";
 }
 
+// Legal moves of pos, counted without making most of them: out of check, a piece that
+// is not pinned may make any of its moves, a pinned one only along its pin line, and a
+// king step is legal when nothing attacks its destination; castling, en passant and
+// every move in check are made and tested.
+static uint64_t countLegal(const Position& pos) {
+    Move moves[MAX_MOVES * 4];
+    const int n = genAllMoves(pos, moves);
+    const int k = sideToMove(pos), o = k ^ 1;
+    uint64_t total = 0;
+    Position child;
+    if (!pos.pieces[k][king] || kingAttacked(pos, k)) {
+        for (int i = 0; i < n; ++i) total += makeLegal(pos, child, moves[i]);
+        return total;
+    }
+    const int ks = nextBit(pos.pieces[k][king]);
+    const Bitboard occ = occupancy(pos);
+    const Bitboard* their = pos.pieces[o];
+    Bitboard pinned = 0;
+    const Bitboard pinners =
+        ((their[queen] | their[bishop]) & bishopLines[ks]) | ((their[queen] | their[rook]) & rookLines[ks]);
+    for (Bitboard b = pinners; b; b &= b - 1) {
+        const Bitboard blockers = between[nextBit(b)][ks] & occ;
+        if (blockers && !(blockers & (blockers - 1)) && (blockers & pos.pieces[k][0])) pinned |= blockers;
+    }
+    for (int i = 0; i < n; ++i) {
+        const Move m = moves[i];
+        const int from = moveFrom(m), to = moveTo(m), kind = moveKind(m);
+        if (kind == enPassant || kind == castle)
+            total += makeLegal(pos, child, m);
+        else if (from == ks)
+            total += !squareAttacked(pos, o, to, occ ^ bit(ks));
+        else if (pinned & bit(from))
+            total += (between[ks][to] & bit(from)) || (between[ks][from] & bit(to));
+        else
+            total += 1;
+    }
+    return total;
+}
+
+// The last ply is counted, not made.
 uint64_t perft(const Position& pos, int depth) {
     if (depth == 0) return 1;
+    if (depth == 1) return countLegal(pos);
     Move moves[MAX_MOVES * 4];
     const int n = genAllMoves(pos, moves);
     uint64_t total = 0;
     Position child;
     for (int i = 0; i < n; ++i) {
         if (!makeLegal(pos, child, moves[i])) continue;
-        total += depth == 1 ? 1 : perft(child, depth - 1);
+        total += perft(child, depth - 1);
     }
     return total;
 }

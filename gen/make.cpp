@@ -137,3 +137,18 @@ void make(const Position& parent, Position& child, Move m) {
     // 11. Turn passes
     ++child.ctm;
 }
+
+uint64_t keyAfter(const Position& pos, Move m) {
+    uint64_t key = pos.key ^ pieceKeys[white][0][0] ^ pieceKeys[white][0][1];
+    if (pos.ep) key ^= epKey(nextBit(pos.ep));
+    const int k = pos.ctm & 1, o = k ^ 1;
+    const int from = moveFrom(m), to = moveTo(m), kind = moveKind(m);
+    const Bitboard both = bit(from) | bit(to);
+    const int t = typeAt(pos, k, from);
+    if (t == noPiece) return key;
+    key ^= pieceKeys[k][t][from] ^ pieceKeys[k][t][to];
+    key ^= castleTerm(pos.touched) ^ castleTerm(pos.touched | both);
+    if (kind >= promoteQueen) key ^= pieceKeys[k][pawn][to] ^ pieceKeys[k][PROMOTED_TYPE[kind]][to];
+    if (const int ty = typeAt(pos, o, to)) key ^= pieceKeys[o][ty][to];
+    return key;
+}

@@ -45,16 +45,14 @@ inline int cheapestAttacker(const SeeSide& a, int to, Bitboard occ, int& sq) {
     return noPiece;
 }
 
-// The exchange on the destination of m with the given captured/moving value table.
-int exchange(const Position& pos, Move m, int who, const int* value) {
+// The exchange on the destination of m by side us, the captured and moving types
+// known, with the given captured/moving value table.
+int exchange(const Position& pos, Move m, int us, int captured, int mover, const int* value) {
     // 1. Sides and squares.
-    const int us = sideToMove(pos) ^ who;
     const int them = us ^ 1;
     const int to = moveTo(m), from = moveFrom(m);
 
     // 2.-3. Balance of the last capture and value of the piece standing on to.
-    const int captured = from == to ? int(noPiece) : typeAt(pos, them, to);
-    const int mover = typeAt(pos, us, from);
     int g = value[captured];
     int v = value[mover];
 
@@ -74,9 +72,10 @@ int exchange(const Position& pos, Move m, int who, const int* value) {
         a.set[rook] = p[rook] & rookLines[to];
         a.set[queen] = p[queen] & queenLines[to];
         a.set[king] = p[king] & kingAttacks[to];
-        const Bitboard gone = r == 0 ? bit(from) : toBit;
-        for (int t = pawn; t <= king; t++) a.set[t] &= ~gone;
     }
+    // Only the mover's own type can hold from, only the captured type to.
+    side[0].set[mover] &= ~bit(from);
+    side[1].set[captured] &= ~toBit;
 
     // 5.-6. Occupancy without from and to; best results so far per side.
     Bitboard occ = occupancy(pos) & ~(bit(from) | toBit);
@@ -110,8 +109,30 @@ int exchange(const Position& pos, Move m, int who, const int* value) {
     return best[0];
 }
 
+// The exchange of m with side to move ^ who as the mover.
+int exchange(const Position& pos, Move m, int who, const int* value) {
+    const int us = sideToMove(pos) ^ who;
+    const int to = moveTo(m), from = moveFrom(m);
+    const int captured = from == to ? int(noPiece) : typeAt(pos, us ^ 1, to);
+    return exchange(pos, m, us, captured, typeAt(pos, us, from), value);
+}
+
 }  // namespace
 
 int see(const Position& pos, Move m, int who) { return exchange(pos, m, who, seeValue); }
 
 int seeThreat(const Position& pos, Move m, int who) { return exchange(pos, m, who, threatValue); }
+
+// Either side may stop capturing, so the mover keeps at least the captured value
+// minus its own: a capture of a piece worth at least the mover never loses. A
+// destination no enemy piece reaches (the mover gone from its square) ends the
+// sequence at once with the captured value.
+bool seeLoses(const Position& pos, Move m) {
+    const int us = sideToMove(pos), them = us ^ 1;
+    const int to = moveTo(m), from = moveFrom(m);
+    const int captured = from == to ? int(noPiece) : typeAt(pos, them, to);
+    const int mover = typeAt(pos, us, from);
+    if (seeValue[captured] >= seeValue[mover]) return false;
+    if (!squareAttacked(pos, them, to, occupancy(pos) & ~bit(from))) return false;
+    return exchange(pos, m, us, captured, mover, seeValue) < 0;
+}

@@ -73,7 +73,11 @@ static inline void addQuiet(MoveGen* g, int t, int count) {
     const int stop = g->end + count;
     for (int i = g->end; i < stop; i++) {
         const int to = moveTo(g->list[i]);
-        const uint64_t score = cut[to] * 2048 / (cut[to] + fail[to] + 1);
+        // The counters stay far below 2^20 (the tables are halved at 20000), so the
+        // quotient is nearly always taken in 32 bits, which is faster on both builds.
+        const uint64_t c = cut[to], f = fail[to];
+        const uint32_t score = (c | f) < (1u << 20) ? uint32_t(c) * 2048u / (uint32_t(c) + uint32_t(f) + 1u)
+                                                    : uint32_t(c * 2048 / (c + f + 1));
         g->list[i] |= int32_t(score) << 16;
     }
     g->end = stop;
@@ -127,7 +131,7 @@ Move nextMove(MoveGen& gen) {
             // Losing captures and evasions wait for the losing stage; the deferred
             // moves are packed at the front, behind the read position.
             if ((g->stage == STAGE_CAPTURES || g->stage == STAGE_EVASIONS || g->stage == STAGE_CHECKS) &&
-                moveKind(m) <= doublePush && see(pos, m, 0) < 0) {
+                moveKind(m) <= doublePush && seeLoses(pos, m)) {
                 g->list[g->badCount++] = m;
                 continue;
             }

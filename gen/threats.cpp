@@ -45,10 +45,13 @@ int threatLevel(const Position& pos) {
     // leaving off early once a kind has found enough.
     static constexpr int kinds[5] = {queen, rook, bishop, knight, pawn};
     static constexpr int keepGoing[4] = {-4, -3, -2, -1};
+    // A piece no enemy piece attacks has nothing to fear (its exchange is 0).
+    const Bitboard occ = occupancy(pos);
     int worst = 0;
     for (int i = 0; i < 5; i++) {
         for (Bitboard b = pos.pieces[s][kinds[i]]; b; b = clearLow(b)) {
             int q = nextBit(b);
+            if (!squareAttacked(pos, o, q, occ)) continue;
             int r = seeThreat(pos, makeMove(q, q), 0);
             if (r < worst) worst = r;
         }

@@ -86,6 +86,7 @@ static inline bool recordFailHigh(int ply, Move m, bool inCheck, bool tactical, 
 // when the move leaves the mover's king attacked. Sets the child's check flag.
 static inline bool makeChild(const Position& pos, Position& child, Move m, int opp) {
     if (!makeLegal(pos, child, m)) return false;
+    hashPrefetch(child.key);
     child.reduced = 0;
     child.inCheck = kingAttacked(child, opp);
     return true;
@@ -108,6 +109,7 @@ int searchZw(const Position& pos, int beta, int depth, int ply, PvLine& pv, Move
         if (const HashEntry* e = hashProbe(pos.key)) {
             if (e->depth >= depth && hashCuts(e, beta)) return scoreFromHash(e->score, ply);
             hashMove = e->move;
+            if (hashMove) hashPrefetch(keyAfter(pos, hashMove));
         }
     }
 
@@ -127,6 +129,7 @@ int searchZw(const Position& pos, int beta, int depth, int ply, PvLine& pv, Move
             if (eval - 20 * threatLevel(pos) >= threshold) return beta;
         } else {
             make(pos, child, 0);
+            hashPrefetch(child.key);
             child.reduced = 0;
             const int r = depth < 16 ? 8 : 10;
             const int v = -searchZw(child, 1 - beta, depth - r, ply + 1, line, 0);
@@ -430,6 +433,7 @@ int quiesce(const Position& pos, int alpha, int beta, int qdepth, int ply, PvLin
     if (const HashEntry* e = hashProbe(pos.key)) {
         hashMove = e->move;
         if (zeroWindow && e->depth >= qdepth && hashCuts(e, beta)) return scoreFromHash(e->score, ply);
+        if (hashMove) hashPrefetch(keyAfter(pos, hashMove));
     }
 
     // 3. Static evaluation; at most thirteen plies unless in check.
@@ -475,6 +479,7 @@ int quiesce(const Position& pos, int alpha, int beta, int qdepth, int ply, PvLin
 
         // 7. Legality and check flag.
         if (!makeLegal(pos, child, m)) continue;
+        hashPrefetch(child.key);
         child.inCheck = kingAttacked(child, opp);
         searched++;
 

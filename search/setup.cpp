@@ -4,6 +4,7 @@
 #include "board/attacks.h"
 #include "board/keys.h"
 #include "eval/kpk.h"
+#include "eval/pawns.h"
 #include "eval/tables.h"
 #include "search/search.h"
 
@@ -12,5 +13,6 @@ void initTables() {
     initAttacks();
     initKeys();
     initEval();
+    advisePawnCache();
     initKpk();
 }

@@ -11,7 +11,7 @@ constexpr int BOUND_LOWER = 2;
 constexpr int BOUND_EXACT = 3;
 
 struct HashEntry {
-    uint64_t key;   // 0 = empty
+    uint64_t key;  // 0 = empty
     int16_t score;
     int16_t move;
     int16_t depth;
@@ -20,9 +20,11 @@ struct HashEntry {
 };
 static_assert(sizeof(HashEntry) == 16, "hash entry is 16 bytes");
 
-struct HashBucket {
+// One bucket fills one 64-byte cache line; the table is allocated on that alignment.
+struct alignas(64) HashBucket {
     HashEntry slot[4];
 };
+static_assert(sizeof(HashBucket) == 64, "a bucket is one cache line");
 
 struct HashTable {
     int32_t count;        // buckets, a power of two
@@ -43,4 +45,9 @@ void hashClear();
 void hashFree();
 void hashNewSearch();
 const HashEntry* hashProbe(uint64_t key);
+// Starts loading the key's bucket into the cache, so that the probe at the child
+// node (after the legality test and the evaluation) finds it there.
+inline void hashPrefetch(uint64_t key) {
+    if (hashTable.buckets) __builtin_prefetch(&hashTable.buckets[key & uint32_t(hashTable.mask)]);
+}
 void hashStore(uint64_t key, int depth, int score, int bound, int move);

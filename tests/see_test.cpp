@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "board/attacks.h"
+#include "gen/make.h"
+#include "gen/movegen.h"
 #include "tests/support.h"
 
 namespace {
@@ -94,6 +97,50 @@ TEST(See, LowestSquareRuleIsNotColourSymmetric) {
     const Position p = positionFromFen("6bk/8/8/3p4/8/1P6/b7/3RK3 w - - 0 1");
     EXPECT_EQ(see(p, moveOf("d1d5"), 0), 1);
     EXPECT_EQ(see(colourFlipped(p), flippedMove(moveOf("d1d5")), 0), -4);
+}
+
+// The generator's shortcut test agrees with the exchange itself, and a piece nothing
+// attacks has a zero threat exchange, in every position two plies from a few
+// tactical middle games (captures of every kind, pins, x-rays, checks).
+TEST(See, ShortcutsAgreeWithTheExchange) {
+    const char* const fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+        "2rq1rk1/pp1bppbp/3p1np1/8/2BNP3/2N1BP2/PPPQ2PP/2KR3R b - - 0 12",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    };
+    auto checkPosition = [&](const Position& p) {
+        Move moves[256];
+        const int n = genAllMoves(p, moves);
+        for (int i = 0; i < n; i++) {
+            if (moveKind(moves[i]) > doublePush) continue;
+            ASSERT_EQ(seeLoses(p, moves[i]), see(p, moves[i], 0) < 0) << moves[i];
+        }
+        const int us = sideToMove(p);
+        for (Bitboard b = p.pieces[us][0]; b; b &= b - 1) {
+            const int q = __builtin_ctzll(b);
+            if (!squareAttacked(p, us ^ 1, q, occupancy(p))) {
+                EXPECT_EQ(seeThreat(p, makeMove(q, q), 0), 0);
+            }
+        }
+    };
+    for (const char* fen : fens) {
+        const Position root = positionFromFen(fen);
+        Move first[256], second[256];
+        const int n1 = genAllMoves(root, first);
+        for (int i = 0; i < n1; i++) {
+            Position child;
+            make(root, child, first[i]);
+            if (kingAttacked(child, sideToMove(root))) continue;
+            checkPosition(child);
+            const int n2 = genAllMoves(child, second);
+            for (int j = 0; j < n2; j++) {
+                Position grandchild;
+                make(child, grandchild, second[j]);
+                if (!kingAttacked(grandchild, sideToMove(child))) checkPosition(grandchild);
+            }
+        }
+    }
 }
 
 }  // namespace

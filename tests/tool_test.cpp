@@ -69,6 +69,9 @@ const PerftCase perftCases[] = {
     // Promotions to all four pieces and en passant.
     {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", 3, "9483"},
     {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4, "43238"},
+    // Pins, checks and discovered checks on the counted last ply.
+    {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3, "9467"},
+    {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 3, "62379"},
 };
 
 // The FEN as one argument and split over several words give the same count.
