@@ -178,3 +178,10 @@ EpdLineKind readEpdLine(const std::string& line, EpdRecord& rec, std::string& fa
     if (!movesOf(rec.pos, "am", rec.amText, rec.am, fault)) return EPD_REFUSED;
     return EPD_RECORD;
 }
+
+bool readTextLine(FILE* f, std::string& line) {
+    line.clear();
+    int c;
+    while ((c = std::fgetc(f)) != EOF && c != '\n') line += char(c);
+    return c != EOF || !line.empty();
+}

@@ -2,6 +2,7 @@
 // counters) and operations "opcode operand...;" such as bm, am and id.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,3 +25,7 @@ enum EpdLineKind { EPD_RECORD, EPD_SKIP, EPD_REFUSED };
 // neither bm nor am, a move that is not legal there) gives EPD_REFUSED with the
 // reason in fault.
 EpdLineKind readEpdLine(const std::string& line, EpdRecord& rec, std::string& fault);
+
+// Reads the next line of f into line, without its line feed; false at the end of
+// the file (a last line without a line feed is still read).
+bool readTextLine(FILE* f, std::string& line);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "board/types.h"
+#include "tools/tool/epd.h"
 #include "tools/tool/tuner.h"
 
 const char* const SYNOPSIS_SELFPLAY =
@@ -231,10 +232,7 @@ bool readOpenings(const std::string& path, std::vector<Position>& openings, bool
     }
     std::string line;
     int number = 0;
-    for (int c = 0; c != EOF;) {
-        line.clear();
-        while ((c = std::fgetc(f)) != EOF && c != '\n') line += char(c);
-        if (c == EOF && line.empty()) break;
+    while (readTextLine(f, line)) {
         ++number;
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
             line.pop_back();

@@ -155,10 +155,7 @@ int runEpd(int argc, char** argv) {
     std::vector<EpdRecord> records;
     int refused = 0, number = 0;
     std::string line;
-    for (int c = 0; c != EOF;) {
-        line.clear();
-        while ((c = std::fgetc(in)) != EOF && c != '\n') line += char(c);
-        if (c == EOF && line.empty()) break;
+    while (readTextLine(in, line)) {
         ++number;
         EpdRecord rec;
         std::string fault;

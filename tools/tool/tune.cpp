@@ -29,6 +29,7 @@
 
 #include "board/packed.h"
 #include "eval/personality.h"
+#include "tools/tool/epd.h"
 #include "tools/tool/tuner.h"
 
 const char* const SYNOPSIS_TUNE =
@@ -187,10 +188,7 @@ bool readData(const std::string& path, Data& data, int64_t& refused) {
     }
     std::string line, fen, reason;
     int64_t number = 0;
-    for (int c = 0; c != EOF;) {
-        line.clear();
-        while ((c = std::fgetc(f)) != EOF && c != '\n') line += char(c);
-        if (c == EOF && line.empty()) break;
+    while (readTextLine(f, line)) {
         ++number;
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
             line.pop_back();
