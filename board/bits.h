@@ -25,7 +25,10 @@
 // Index of the lowest set bit of a non-empty set.
 [[gnu::always_inline]] inline int nextBit(Bitboard b) {
 #ifdef VESK_32BIT
-    return XnextBit(b);
+    // Two 32-bit scans: the low word when it holds a bit, else the high word plus 32.
+    VESK_ASSERT(b != 0, "general");
+    const uint32_t lo = uint32_t(b);
+    return lo ? __builtin_ctz(lo) : 32 + __builtin_ctz(uint32_t(b >> 32));
 #else
     return __builtin_ctzll(b);
 #endif
