@@ -25,7 +25,10 @@
 // Index of the lowest set bit of a non-empty set.
 [[gnu::always_inline]] inline int nextBit(Bitboard b) {
 #ifdef VESK_32BIT
-    return XnextBit(b);
+    // Two 32-bit scans: the low word when it holds a bit, else the high word plus 32.
+    VESK_ASSERT(b != 0, "general");
+    const uint32_t lo = uint32_t(b);
+    return lo ? __builtin_ctz(lo) : 32 + __builtin_ctz(uint32_t(b >> 32));
 #else
     return __builtin_ctzll(b);
 #endif
@@ -41,7 +44,14 @@
     b = b - ((b >> 1) & 0x5555555555555555ULL);
     b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
     b = (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+#ifdef VESK_32BIT
+    // Byte counts of at most 8: the two halves add without carry, and a 32-bit
+    // multiply sums the four bytes where a 64-bit one would take three.
+    const uint32_t x = uint32_t(b) + uint32_t(b >> 32);
+    return int((x * 0x01010101u) >> 24);
+#else
     return int((b * 0x0101010101010101ULL) >> 56);
+#endif
 #endif
 }
 
