@@ -185,3 +185,10 @@ bool readTextLine(FILE* f, std::string& line) {
     while ((c = std::fgetc(f)) != EOF && c != '\n') line += char(c);
     return c != EOF || !line.empty();
 }
+
+size_t trimDataLine(std::string& line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+        line.pop_back();
+    const size_t first = line.find_first_not_of(" \t");
+    return first == std::string::npos || line[first] == '#' ? std::string::npos : first;
+}

@@ -29,3 +29,7 @@ EpdLineKind readEpdLine(const std::string& line, EpdRecord& rec, std::string& fa
 // Reads the next line of f into line, without its line feed; false at the end of
 // the file (a last line without a line feed is still read).
 bool readTextLine(FILE* f, std::string& line);
+
+// Drops the line's trailing blanks and carriage return; returns where its text
+// starts, or npos for a blank line or a '#' comment.
+size_t trimDataLine(std::string& line);

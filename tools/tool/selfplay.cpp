@@ -234,10 +234,8 @@ bool readOpenings(const std::string& path, std::vector<Position>& openings, bool
     int number = 0;
     while (readTextLine(f, line)) {
         ++number;
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-            line.pop_back();
-        const size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || line[first] == '#') continue;
+        const size_t first = trimDataLine(line);
+        if (first == std::string::npos) continue;
         // The four FEN fields; move counters and EPD operations after them are not needed.
         std::string fields, reason;
         size_t at = first;

@@ -190,10 +190,8 @@ bool readData(const std::string& path, Data& data, int64_t& refused) {
     int64_t number = 0;
     while (readTextLine(f, line)) {
         ++number;
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-            line.pop_back();
-        const size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || line[first] == '#') continue;
+        const size_t first = trimDataLine(line);
+        if (first == std::string::npos) continue;
         int result = 0;
         Position pos;
         if (!parseDataLine(line, fen, result, reason) || !readPosition(fen, pos, reason)) {
