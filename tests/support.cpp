@@ -227,3 +227,14 @@ PrivateTable::~PrivateTable() {
     settings = savedSettings;
     hashClearPending = savedPending;
 }
+
+ToolRun runTool(const std::vector<std::string>& args, const std::string& input) {
+    ChildProcess tool(VESK_TOOL_PATH, args);
+    tool.sendRaw(input);
+    tool.closeInput();
+    ToolRun r;
+    r.out = tool.drainOutput(300);
+    r.status = tool.wait(300);
+    r.err = tool.errorText();
+    return r;
+}

@@ -51,6 +51,14 @@ private:
     int status_ = -2;
 };
 
+// What a run of vesk-tool printed, and its exit status.
+struct ToolRun {
+    std::string out, err;
+    int status;
+};
+// Runs this build's vesk-tool with args, input on its standard input, to its end.
+ToolRun runTool(const std::vector<std::string>& args, const std::string& input = "");
+
 // Path of the engine binary of this build.
 std::string enginePath();
 // A fresh empty directory under the build tree.

@@ -11,29 +11,13 @@
 #include <vector>
 
 #include "board/fen.h"
-#include "gen/legal.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
+#include "gen/legal.h"
 #include "tests/support.h"
 #include "tools/tool/san.h"
 
 namespace {
-
-struct ToolRun {
-    std::string out, err;
-    int status;
-};
-
-ToolRun runTool(const std::vector<std::string>& args, const std::string& input = "") {
-    ChildProcess tool(VESK_TOOL_PATH, args);
-    tool.sendRaw(input);
-    tool.closeInput();
-    ToolRun r;
-    r.out = tool.drainOutput(120);
-    r.status = tool.wait(120);
-    r.err = tool.errorText();
-    return r;
-}
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;

@@ -21,21 +21,6 @@
 
 namespace {
 
-struct ToolRun {
-    std::string out, err;
-    int status;
-};
-
-ToolRun runTool(const std::vector<std::string>& args) {
-    ChildProcess tool(VESK_TOOL_PATH, args);
-    tool.closeInput();
-    ToolRun r;
-    r.out = tool.drainOutput(300);
-    r.status = tool.wait(300);
-    r.err = tool.errorText();
-    return r;
-}
-
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
