@@ -58,7 +58,27 @@ inline Bitboard enemyPawnAttacksOf(const Position& pos, int k) {
                       : pawnAttacksOf<white>(pos.pieces[white][pawn]);
 }
 
+// Number of set bits of a set of at most 15 squares. The 4-bit counts of the parallel
+// count then sum without carry, so the step that widens them to bytes is left out.
+inline int popCountSmall(Bitboard b) {
+    b = b - ((b >> 1) & 0x5555555555555555ULL);
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+#ifdef VESK_32BIT
+    // The two halves' 4-bit counts add without carry (at most 8 each).
+    const uint32_t x = uint32_t(b) + uint32_t(b >> 32);
+    return int((x * 0x11111111u) >> 28);
+#else
+    return int((b * 0x1111111111111111ULL) >> 60);
+#endif
+}
+
+// Mobility of a knight, bishop or rook: attack sets of at most 14 squares.
 inline Mobility countMobility(Bitboard attacks, Bitboard area, Bitboard zone) {
+    return Mobility{popCountSmall(attacks & area), (attacks & zone) != 0};
+}
+
+// Mobility of a queen (up to 27 squares).
+inline Mobility countQueenMobility(Bitboard attacks, Bitboard area, Bitboard zone) {
     return Mobility{popCount(attacks & area), (attacks & zone) != 0};
 }
 
@@ -129,7 +149,7 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
     //    square, so they are counted as one).
     for (Bitboard b = queens; b; b = clearLow(b)) {
         int s = nextBit(b);
-        Mobility m = countMobility(bishopAttacks(s, occ) | rookAttacks(s, occ), area, zone);
+        Mobility m = countQueenMobility(bishopAttacks(s, occ) | rookAttacks(s, occ), area, zone);
         attack += m.flag ? QUEEN_WEIGHT : 0;
         acc = packedAdd(acc, queenMob[m.count]);
         sig += SIG_QUEEN;
