@@ -42,6 +42,7 @@ constexpr int SIG_KNIGHT = 24, SIG_BISHOP = 28, SIG_ROOK = 40, SIG_QUEEN = 72;
 struct SideTerms {
     PackedScore acc;  // terms in this colour's favour
     int matSig;
+    int pawnCount;
 };
 
 // Counts index tables sized for a legal board; a malformed one must not read past them.
@@ -112,9 +113,10 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
     }
 
     // 2. Knights.
+    const PackedScore* knightTerms = knightMobPawns[np];
     for (Bitboard b = knights; b; b = clearLow(b)) {
         Mobility m = countMobility(knightAttacks[nextBit(b)], area, zone);
-        acc = packedAdd(acc, packedAdd(knightMob[m.count], countNwp[np]));
+        acc = packedAdd(acc, knightTerms[m.count]);
         attack += KNIGHT_WEIGHT * m.flag;
         sig += SIG_KNIGHT;
     }
@@ -128,19 +130,19 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
         bool dark = (DARK_SQUARES & bit(s)) != 0;
         int same = dark ? darkPawns : lightPawns, other = dark ? lightPawns : darkPawns;
         acc = packedAdd(acc, bishopMob[m.count]);
-        acc = packedAdd(acc, packedAdd(countBwpMinus[same], countBwpPlus[other]));
+        acc = packedAdd(acc, bishopPawnColours[same][other]);
         attack += BISHOP_WEIGHT * m.flag;
         sig += SIG_BISHOP;
     }
 
     // 4. Rooks, with their files.
+    const PackedScore* rookTerms = rookMobPawns[np];
     for (Bitboard b = rooks; b; b = clearLow(b)) {
         int s = nextBit(b);
         Mobility m = countMobility(rookAttacks(s, occ), area, zone);
         Bitboard file = FILE_A << fileOf(s);
-        acc = packedAdd(acc, countRwp[np]);
+        acc = packedAdd(acc, rookTerms[m.count]);
         if (!(file & ownPawns)) acc = packedAdd(acc, evalParams[(file & oppPawns) ? P_RHALF : P_ROPEN]);
-        acc = packedAdd(acc, rookMob[m.count]);
         attack += ROOK_WEIGHT * m.flag;
         sig += SIG_ROOK;
     }
@@ -179,7 +181,7 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
     // 11. Bishop pair.
     if (clearLow(bishops)) acc = packedAdd(acc, evalParams[P_BPAIR]);
 
-    return SideTerms{acc, sig};
+    return SideTerms{acc, sig, pawnCount};
 }
 
 // Blended scores of any sensible evaluation stay far inside this bound, where the
@@ -201,7 +203,8 @@ inline int64_t roundedTwentyFourth(int64_t v) {
 }
 
 // Scales the blended score v (24 x millipawns, white positive) in drawish material.
-inline int64_t scaleDrawish(const Position& pos, int64_t v, int sigW, int sigB) {
+inline int64_t scaleDrawish(const Position& pos, int64_t v, const SideTerms& w, const SideTerms& b) {
+    const int sigW = w.matSig, sigB = b.matSig;
     const Bitboard pawns = pos.pieces[white][pawn] | pos.pieces[black][pawn];
     int mw = sigW >> 3, mb = sigB >> 3;
 
@@ -226,7 +229,7 @@ inline int64_t scaleDrawish(const Position& pos, int64_t v, int sigW, int sigB) 
     }
 
     // 4. Few pawns for the leading side.
-    int n = popCount(pos.pieces[v >= 0 ? white : black][pawn]);
+    int n = v >= 0 ? w.pawnCount : b.pawnCount;
     return n <= 4 ? scaleTrunc(v, PAWN_SCALE[n]) : v;
 }
 
@@ -285,7 +288,7 @@ int evaluate(const Position& pos) {
     int64_t v = int64_t(mgOf(total)) * S + int64_t(egOf(total)) * (24 - S);
 
     // 7. Drawish material.
-    v = scaleDrawish(pos, v, w.matSig, b.matSig);
+    v = scaleDrawish(pos, v, w, b);
 
     // 8. Millipawns, rounded half away from zero.
     const int64_t r = v >= 0 ? roundedTwentyFourth(v) : -roundedTwentyFourth(-v);
