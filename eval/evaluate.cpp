@@ -83,6 +83,18 @@ inline Mobility countQueenMobility(Bitboard attacks, Bitboard area, Bitboard zon
     return Mobility{popCount(attacks & area), (attacks & zone) != 0};
 }
 
+// Calls f with each square of b in ascending order. The 32-bit build walks the two halves
+// of the set one after the other, with 32-bit operations only.
+template <typename F>
+inline void forEachSquare(Bitboard b, F f) {
+#ifdef VESK_32BIT
+    for (uint32_t lo = uint32_t(b); lo; lo &= lo - 1) f(__builtin_ctz(lo));
+    for (uint32_t hi = uint32_t(b >> 32); hi; hi &= hi - 1) f(32 + __builtin_ctz(hi));
+#else
+    for (; b; b = clearLow(b)) f(nextBit(b));
+#endif
+}
+
 // King square of colour k; a board without that king (accepted from FEN) uses its start square.
 inline int findKing(const Position& pos, int k) {
     Bitboard b = pos.pieces[k][king];
@@ -114,18 +126,17 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
 
     // 2. Knights.
     const PackedScore* knightTerms = knightMobPawns[np];
-    for (Bitboard b = knights; b; b = clearLow(b)) {
-        Mobility m = countMobility(knightAttacks[nextBit(b)], area, zone);
+    forEachSquare(knights, [&](int s) {
+        Mobility m = countMobility(knightAttacks[s], area, zone);
         acc = packedAdd(acc, knightTerms[m.count]);
         attack += KNIGHT_WEIGHT * m.flag;
         sig += SIG_KNIGHT;
-    }
+    });
 
     // 3. Bishops, with the own pawns on and off the bishop's square colour.
     const int darkCount = bishops ? popCount(ownPawns & DARK_SQUARES) : 0;
     const int darkPawns = capCount(darkCount, 8), lightPawns = capCount(pawnCount - darkCount, 8);
-    for (Bitboard b = bishops; b; b = clearLow(b)) {
-        int s = nextBit(b);
+    forEachSquare(bishops, [&](int s) {
         Mobility m = countMobility(bishopAttacks(s, occ), area, zone);
         bool dark = (DARK_SQUARES & bit(s)) != 0;
         int same = dark ? darkPawns : lightPawns, other = dark ? lightPawns : darkPawns;
@@ -133,29 +144,27 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
         acc = packedAdd(acc, bishopPawnColours[same][other]);
         attack += BISHOP_WEIGHT * m.flag;
         sig += SIG_BISHOP;
-    }
+    });
 
     // 4. Rooks, with their files.
     const PackedScore* rookTerms = rookMobPawns[np];
-    for (Bitboard b = rooks; b; b = clearLow(b)) {
-        int s = nextBit(b);
+    forEachSquare(rooks, [&](int s) {
         Mobility m = countMobility(rookAttacks(s, occ), area, zone);
         Bitboard file = FILE_A << fileOf(s);
         acc = packedAdd(acc, rookTerms[m.count]);
         if (!(file & ownPawns)) acc = packedAdd(acc, evalParams[(file & oppPawns) ? P_RHALF : P_ROPEN]);
         attack += ROOK_WEIGHT * m.flag;
         sig += SIG_ROOK;
-    }
+    });
 
     // 5. Queens: diagonal and straight mobility together (the two sets never share a
     //    square, so they are counted as one).
-    for (Bitboard b = queens; b; b = clearLow(b)) {
-        int s = nextBit(b);
+    forEachSquare(queens, [&](int s) {
         Mobility m = countQueenMobility(bishopAttacks(s, occ) | rookAttacks(s, occ), area, zone);
         attack += m.flag ? QUEEN_WEIGHT : 0;
         acc = packedAdd(acc, queenMob[m.count]);
         sig += SIG_QUEEN;
-    }
+    });
 
     // 6. Rook pair, rook with queen.
     if (clearLow(rooks)) acc = packedAdd(acc, evalParams[P_RPAIR]);
