@@ -173,12 +173,13 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
     // 7. Attack on the enemy king's surroundings.
     acc = packedAdd(acc, kingAttackCurve[capCount(attack, MAX_ATTACK)]);
 
-    // Whole board, 1. Enemy units attacked by own pawns.
-    acc = packedAdd(acc, countPthreat[capCount(popCount(pos.pieces[O][0] & pawnAttacks[K]), 17)]);
+    // Whole board, 1. Enemy units attacked by own pawns (mostly none: count only when some are).
+    Bitboard threatened = pos.pieces[O][0] & pawnAttacks[K];
+    if (threatened) acc = packedAdd(acc, countPthreat[capCount(popCount(threatened), 17)]);
 
-    // 8. Outposts: pieces on squares no enemy pawn can ever attack.
+    // 8. Outposts: pieces on squares no enemy pawn can ever attack (mostly none).
     Bitboard outposts = (knights | bishops | rooks) & ~fillBackward<K>(pawnAttacks[O]);
-    acc = packedAdd(acc, countOutpost[capCount(popCount(outposts), 17)]);
+    if (outposts) acc = packedAdd(acc, countOutpost[capCount(popCount(outposts), 17)]);
 
     // 9. Enemy pawns blocked by any piece.
     acc = packedAdd(acc, countPmob[capCount(popCount(oppPawns & stepBackward<O>(occ)), 8)]);
