@@ -42,6 +42,7 @@ constexpr int SIG_KNIGHT = 24, SIG_BISHOP = 28, SIG_ROOK = 40, SIG_QUEEN = 72;
 struct SideTerms {
     PackedScore acc;  // terms in this colour's favour
     int matSig;
+    int pawnCount;
 };
 
 // Counts index tables sized for a legal board; a malformed one must not read past them.
@@ -58,8 +59,40 @@ inline Bitboard enemyPawnAttacksOf(const Position& pos, int k) {
                       : pawnAttacksOf<white>(pos.pieces[white][pawn]);
 }
 
+// Number of set bits of a set of at most 15 squares. The 4-bit counts of the parallel
+// count then sum without carry, so the step that widens them to bytes is left out.
+inline int popCountSmall(Bitboard b) {
+    b = b - ((b >> 1) & 0x5555555555555555ULL);
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+#ifdef VESK_32BIT
+    // The two halves' 4-bit counts add without carry (at most 8 each).
+    const uint32_t x = uint32_t(b) + uint32_t(b >> 32);
+    return int((x * 0x11111111u) >> 28);
+#else
+    return int((b * 0x1111111111111111ULL) >> 60);
+#endif
+}
+
+// Mobility of a knight, bishop or rook: attack sets of at most 14 squares.
 inline Mobility countMobility(Bitboard attacks, Bitboard area, Bitboard zone) {
+    return Mobility{popCountSmall(attacks & area), (attacks & zone) != 0};
+}
+
+// Mobility of a queen (up to 27 squares).
+inline Mobility countQueenMobility(Bitboard attacks, Bitboard area, Bitboard zone) {
     return Mobility{popCount(attacks & area), (attacks & zone) != 0};
+}
+
+// Calls f with each square of b in ascending order. The 32-bit build walks the two halves
+// of the set one after the other, with 32-bit operations only.
+template <typename F>
+inline void forEachSquare(Bitboard b, F f) {
+#ifdef VESK_32BIT
+    for (uint32_t lo = uint32_t(b); lo; lo &= lo - 1) f(__builtin_ctz(lo));
+    for (uint32_t hi = uint32_t(b >> 32); hi; hi &= hi - 1) f(32 + __builtin_ctz(hi));
+#else
+    for (; b; b = clearLow(b)) f(nextBit(b));
+#endif
 }
 
 // King square of colour k; a board without that king (accepted from FEN) uses its start square.
@@ -92,48 +125,46 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
     }
 
     // 2. Knights.
-    for (Bitboard b = knights; b; b = clearLow(b)) {
-        Mobility m = countMobility(knightAttacks[nextBit(b)], area, zone);
-        acc = packedAdd(acc, packedAdd(knightMob[m.count], countNwp[np]));
+    const PackedScore* knightTerms = knightMobPawns[np];
+    forEachSquare(knights, [&](int s) {
+        Mobility m = countMobility(knightAttacks[s], area, zone);
+        acc = packedAdd(acc, knightTerms[m.count]);
         attack += KNIGHT_WEIGHT * m.flag;
         sig += SIG_KNIGHT;
-    }
+    });
 
     // 3. Bishops, with the own pawns on and off the bishop's square colour.
     const int darkCount = bishops ? popCount(ownPawns & DARK_SQUARES) : 0;
     const int darkPawns = capCount(darkCount, 8), lightPawns = capCount(pawnCount - darkCount, 8);
-    for (Bitboard b = bishops; b; b = clearLow(b)) {
-        int s = nextBit(b);
+    forEachSquare(bishops, [&](int s) {
         Mobility m = countMobility(bishopAttacks(s, occ), area, zone);
         bool dark = (DARK_SQUARES & bit(s)) != 0;
         int same = dark ? darkPawns : lightPawns, other = dark ? lightPawns : darkPawns;
         acc = packedAdd(acc, bishopMob[m.count]);
-        acc = packedAdd(acc, packedAdd(countBwpMinus[same], countBwpPlus[other]));
+        acc = packedAdd(acc, bishopPawnColours[same][other]);
         attack += BISHOP_WEIGHT * m.flag;
         sig += SIG_BISHOP;
-    }
+    });
 
     // 4. Rooks, with their files.
-    for (Bitboard b = rooks; b; b = clearLow(b)) {
-        int s = nextBit(b);
+    const PackedScore* rookTerms = rookMobPawns[np];
+    forEachSquare(rooks, [&](int s) {
         Mobility m = countMobility(rookAttacks(s, occ), area, zone);
         Bitboard file = FILE_A << fileOf(s);
-        acc = packedAdd(acc, countRwp[np]);
+        acc = packedAdd(acc, rookTerms[m.count]);
         if (!(file & ownPawns)) acc = packedAdd(acc, evalParams[(file & oppPawns) ? P_RHALF : P_ROPEN]);
-        acc = packedAdd(acc, rookMob[m.count]);
         attack += ROOK_WEIGHT * m.flag;
         sig += SIG_ROOK;
-    }
+    });
 
     // 5. Queens: diagonal and straight mobility together (the two sets never share a
     //    square, so they are counted as one).
-    for (Bitboard b = queens; b; b = clearLow(b)) {
-        int s = nextBit(b);
-        Mobility m = countMobility(bishopAttacks(s, occ) | rookAttacks(s, occ), area, zone);
+    forEachSquare(queens, [&](int s) {
+        Mobility m = countQueenMobility(bishopAttacks(s, occ) | rookAttacks(s, occ), area, zone);
         attack += m.flag ? QUEEN_WEIGHT : 0;
         acc = packedAdd(acc, queenMob[m.count]);
         sig += SIG_QUEEN;
-    }
+    });
 
     // 6. Rook pair, rook with queen.
     if (clearLow(rooks)) acc = packedAdd(acc, evalParams[P_RPAIR]);
@@ -142,12 +173,13 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
     // 7. Attack on the enemy king's surroundings.
     acc = packedAdd(acc, kingAttackCurve[capCount(attack, MAX_ATTACK)]);
 
-    // Whole board, 1. Enemy units attacked by own pawns.
-    acc = packedAdd(acc, countPthreat[capCount(popCount(pos.pieces[O][0] & pawnAttacks[K]), 17)]);
+    // Whole board, 1. Enemy units attacked by own pawns (mostly none: count only when some are).
+    Bitboard threatened = pos.pieces[O][0] & pawnAttacks[K];
+    if (threatened) acc = packedAdd(acc, countPthreat[capCount(popCount(threatened), 17)]);
 
-    // 8. Outposts: pieces on squares no enemy pawn can ever attack.
+    // 8. Outposts: pieces on squares no enemy pawn can ever attack (mostly none).
     Bitboard outposts = (knights | bishops | rooks) & ~fillBackward<K>(pawnAttacks[O]);
-    acc = packedAdd(acc, countOutpost[capCount(popCount(outposts), 17)]);
+    if (outposts) acc = packedAdd(acc, countOutpost[capCount(popCount(outposts), 17)]);
 
     // 9. Enemy pawns blocked by any piece.
     acc = packedAdd(acc, countPmob[capCount(popCount(oppPawns & stepBackward<O>(occ)), 8)]);
@@ -159,7 +191,7 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
     // 11. Bishop pair.
     if (clearLow(bishops)) acc = packedAdd(acc, evalParams[P_BPAIR]);
 
-    return SideTerms{acc, sig};
+    return SideTerms{acc, sig, pawnCount};
 }
 
 // Blended scores of any sensible evaluation stay far inside this bound, where the
@@ -181,7 +213,8 @@ inline int64_t roundedTwentyFourth(int64_t v) {
 }
 
 // Scales the blended score v (24 x millipawns, white positive) in drawish material.
-inline int64_t scaleDrawish(const Position& pos, int64_t v, int sigW, int sigB) {
+inline int64_t scaleDrawish(const Position& pos, int64_t v, const SideTerms& w, const SideTerms& b) {
+    const int sigW = w.matSig, sigB = b.matSig;
     const Bitboard pawns = pos.pieces[white][pawn] | pos.pieces[black][pawn];
     int mw = sigW >> 3, mb = sigB >> 3;
 
@@ -206,7 +239,7 @@ inline int64_t scaleDrawish(const Position& pos, int64_t v, int sigW, int sigB) 
     }
 
     // 4. Few pawns for the leading side.
-    int n = popCount(pos.pieces[v >= 0 ? white : black][pawn]);
+    int n = v >= 0 ? w.pawnCount : b.pawnCount;
     return n <= 4 ? scaleTrunc(v, PAWN_SCALE[n]) : v;
 }
 
@@ -265,7 +298,7 @@ int evaluate(const Position& pos) {
     int64_t v = int64_t(mgOf(total)) * S + int64_t(egOf(total)) * (24 - S);
 
     // 7. Drawish material.
-    v = scaleDrawish(pos, v, w.matSig, b.matSig);
+    v = scaleDrawish(pos, v, w, b);
 
     // 8. Millipawns, rounded half away from zero.
     const int64_t r = v >= 0 ? roundedTwentyFourth(v) : -roundedTwentyFourth(-v);

@@ -21,6 +21,8 @@ PackedScore countPdoubled[9], countDuofended[9], countIsoh[9], countIsoo[9], cou
 PackedScore countBwpPlus[9], countBwpMinus[9];
 PackedScore countNwp[9], countRwp[9];
 PackedScore countPthreat[18], countOutpost[18], countPredundant[18];
+PackedScore knightMobPawns[9][16], rookMobPawns[9][16];
+PackedScore bishopPawnColours[9][9];
 
 namespace {
 
@@ -215,6 +217,14 @@ void fillEvalTables() {
         countPthreat[k] = packedScale(k, p[P_PTHREAT]);
         countOutpost[k] = packedScale(k, p[P_OUTPOST]);
         countPredundant[k] = packedScale(k, p[P_PREDUNDANT]);
+    }
+    for (int np = 0; np <= 8; np++) {
+        for (int j = 0; j < 16; j++) {
+            knightMobPawns[np][j] = packedAdd(knightMob[j], countNwp[np]);
+            rookMobPawns[np][j] = packedAdd(rookMob[j], countRwp[np]);
+        }
+        for (int other = 0; other <= 8; other++)
+            bishopPawnColours[np][other] = packedAdd(countBwpMinus[np], countBwpPlus[other]);
     }
 
     // 5. Side-to-move bonus by phase.

@@ -21,6 +21,12 @@ extern PackedScore countBwpPlus[9], countBwpMinus[9];  // k x bwp and -k x bwp
 extern PackedScore countNwp[9], countRwp[9];
 extern PackedScore countPthreat[18], countOutpost[18], countPredundant[18];
 
+// Sums of terms that evaluate adds together, by the own pawn count np (0..8):
+// knightMob[count] + countNwp[np], rookMob[count] + countRwp[np], and
+// countBwpMinus[same] + countBwpPlus[other] by the pawns on and off a bishop's colour.
+extern PackedScore knightMobPawns[9][16], rookMobPawns[9][16];
+extern PackedScore bishopPawnColours[9][9];
+
 double mobilityCurve(int n, int ref, int slope);
 
 // Builds every table from evalParams (buildEvalTables also empties the caches).
