@@ -39,8 +39,9 @@ void initLmrTable() {
 
 void copyLine(PvLine& pv, Move m, const PvLine& child) {
     pv.m[0] = m;
-    for (int i = 0; i < 63; i++) pv.m[i + 1] = child.m[i];
-    pv.m[63] = 0;
+    int i = 0;
+    for (; i < 62 && child.m[i]; i++) pv.m[i + 1] = child.m[i];
+    pv.m[i + 1] = 0;
 }
 
 // A futility base not computed yet.
