@@ -54,9 +54,12 @@ constexpr int QUIET_LIST_SIZE = 256;
 // a FEN (move 0) ends the walk before it is compared.
 bool isRepetition(const Position& child) {
     const Position* p = child.prev;
-    for (int i = 0; p && i < 40; i++, p = p->prev) {
-        if (p->move == 0) return false;
-        if ((i & 1) && p->key == child.key) return true;
+    for (int i = 0; i < 40; i += 2) {
+        if (!p || p->move == 0) return false;
+        p = p->prev;
+        if (!p || p->move == 0) return false;
+        if (p->key == child.key) return true;
+        p = p->prev;
     }
     return false;
 }
