@@ -154,30 +154,26 @@ void initAttacks() {
     }
 }
 
-// Tests knights, pawns, diagonal sliders, straight sliders, then the king.
+// The leapers in one test, then the sliders on the king's lines.
 int kingAttacked(const Position& pos, int k) {
     const Bitboard kingBit = pos.pieces[k][king];
     if (!kingBit) return 0;
-    const int o = k ^ 1;
+    const Bitboard* their = pos.pieces[k ^ 1];
     const int s = nextBit(kingBit);
+
+    // Knights, pawns and the king in one test.
+    if ((knightAttacks[s] & their[knight]) | (pawnAttacks(kingBit, k) & their[pawn]) |
+        (kingAttacks[s] & their[king]))
+        return 1;
+
+    // Sliders sharing a line with the king (no square lies on both a diagonal and
+    // a file or rank of s), attacking when nothing stands between.
     const Bitboard occ = occupancy(pos);
-
-    // 1. Knights
-    if (knightAttacks[s] & pos.pieces[o][knight]) return 1;
-
-    // 2. Pawns
-    if (pawnAttacks(kingBit, k) & pos.pieces[o][pawn]) return 1;
-
-    // 3. Queens and bishops on the king's diagonals
-    for (Bitboard b = (pos.pieces[o][queen] | pos.pieces[o][bishop]) & bishopLines[s]; b; b = clearLow(b))
+    Bitboard b =
+        ((their[queen] | their[bishop]) & bishopLines[s]) | ((their[queen] | their[rook]) & rookLines[s]);
+    for (; b; b = clearLow(b))
         if (!(between[nextBit(b)][s] & occ)) return 1;
-
-    // 4. Queens and rooks on the king's file and rank
-    for (Bitboard b = (pos.pieces[o][queen] | pos.pieces[o][rook]) & rookLines[s]; b; b = clearLow(b))
-        if (!(between[nextBit(b)][s] & occ)) return 1;
-
-    // 5. The enemy king
-    return (kingAttacks[s] & pos.pieces[o][king]) ? 1 : 0;
+    return 0;
 }
 
 // Union of the squares colour k's pieces attack (blockers of either colour included).

@@ -39,8 +39,9 @@ void initLmrTable() {
 
 void copyLine(PvLine& pv, Move m, const PvLine& child) {
     pv.m[0] = m;
-    for (int i = 0; i < 63; i++) pv.m[i + 1] = child.m[i];
-    pv.m[63] = 0;
+    int i = 0;
+    for (; i < 62 && child.m[i]; i++) pv.m[i + 1] = child.m[i];
+    pv.m[i + 1] = 0;
 }
 
 // A futility base not computed yet.
@@ -53,9 +54,12 @@ constexpr int QUIET_LIST_SIZE = 256;
 // a FEN (move 0) ends the walk before it is compared.
 bool isRepetition(const Position& child) {
     const Position* p = child.prev;
-    for (int i = 0; p && i < 40; i++, p = p->prev) {
-        if (p->move == 0) return false;
-        if ((i & 1) && p->key == child.key) return true;
+    for (int i = 0; i < 40; i += 2) {
+        if (!p || p->move == 0) return false;
+        p = p->prev;
+        if (!p || p->move == 0) return false;
+        if (p->key == child.key) return true;
+        p = p->prev;
     }
     return false;
 }
