@@ -61,7 +61,7 @@ static void* mapTable(size_t bytes) {
 }
 
 // Sizes and allocates a table of the given megabytes, or of the largest size reached by
-// halving it that the system grants; contents are left undefined.
+// halving it that the system grants; it is to be cleared before use.
 HashTable hashInit(int megabytes, int* megabytesUsed) {
     if (megabytesUsed) *megabytesUsed = 0;
     // 1. Bucket count and the size report (64-bit values: 2048 MB and more do not fit 32 bits).
@@ -95,12 +95,16 @@ HashTable hashInit(int megabytes, int* megabytesUsed) {
     t.mask = int32_t(count - 1);
     t.age = 0;
     t.buckets = static_cast<HashBucket*>(memory);
+    t.fresh = true;
     return t;
 }
 
-// Empties every slot and restarts the generation count.
+// Empties every slot and restarts the generation count. A table nothing was stored in
+// since it was mapped is zero already: writing it would only bring in every page at
+// once, so its pages are left to come in as the search reaches them.
 void hashClear() {
-    if (hashTable.buckets) memset(hashTable.buckets, 0, size_t(hashTable.count) * sizeof(HashBucket));
+    if (hashTable.buckets && !hashTable.fresh)
+        memset(hashTable.buckets, 0, size_t(hashTable.count) * sizeof(HashBucket));
     hashTable.age = 0;
 }
 
@@ -127,6 +131,7 @@ void hashStore(uint64_t key, int depth, int score, int bound, int move) {
     if (!hashTable.buckets || score < -32500 || score > 32500) return;
     HashEntry* slot = hashTable.buckets[key & uint32_t(hashTable.mask)].slot;
     const int age = hashTable.age;
+    hashTable.fresh = false;
 
     // 2. The same key or an empty slot, in slot order.
     for (int i = 0; i < 4; i++) {

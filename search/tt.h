@@ -31,6 +31,7 @@ struct HashTable {
     int32_t mask;         // count - 1
     int32_t age;          // search generation 0..255
     HashBucket* buckets;  // null while the table is off
+    bool fresh = false;   // nothing stored since the pages were mapped (all zero): a clear is free
 };
 
 extern HashTable hashTable;
@@ -41,6 +42,7 @@ int64_t hashBucketCount(int64_t megabytes);
 // Sizes and allocates a table (logs its size), halving the size until the memory is
 // granted; *megabytesUsed gets the size in effect. Buckets null when nothing is granted.
 HashTable hashInit(int megabytes, int* megabytesUsed = nullptr);
+// Empties the table; call it before the first probe or store of a new table.
 void hashClear();
 void hashFree();
 void hashNewSearch();

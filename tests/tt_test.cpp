@@ -435,3 +435,48 @@ TEST(HashSizing, HashChangesGiveTheMemoryBack) {
     engine.send("quit");
     EXPECT_EQ(engine.wait(), 0);
 }
+
+// A new table is zero when it is mapped: its first clear writes nothing, so setting a
+// large size touches none of its pages (they come in as a search reaches them); a
+// later clear empties what was stored.
+TEST(HashSizing, NewTableStartsEmptyWithoutTouchingItsPages) {
+    HashTable saved = hashTable;
+    hashTable = hashInit(8);
+    ASSERT_NE(hashTable.buckets, nullptr);
+    hashClear();
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(hashTable.buckets);
+    size_t nonZero = 0;
+    for (size_t i = 0; i < size_t(hashTable.count) * sizeof(HashBucket); i++) nonZero += bytes[i] != 0;
+    EXPECT_EQ(nonZero, 0u);
+    hashStore(12345, 4, 7, BOUND_EXACT, 0x0105);
+    ASSERT_NE(hashProbe(12345), nullptr);
+    hashClear();
+    EXPECT_EQ(hashProbe(12345), nullptr);
+    hashFree();
+    hashTable = saved;
+
+    auto residentKilobytes = [](int pid) {
+        FILE* f = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+        if (!f) return -1L;
+        char line[256];
+        long kb = -1;
+        while (kb < 0 && fgets(line, sizeof line, f))
+            if (sscanf(line, "VmRSS: %ld", &kb) != 1) kb = -1;
+        fclose(f);
+        return kb;
+    };
+    ChildProcess engine(enginePath());
+    engine.send("isready");
+    engine.readUntil("readyok");
+    const long before = residentKilobytes(engine.pid());
+    ASSERT_GT(before, 0);
+    engine.send("setoption name Hash value 1024");
+    engine.send("isready");
+    engine.readUntil("readyok");
+    const long after = residentKilobytes(engine.pid());
+    EXPECT_LT(after, before + 64 * 1024) << before << " kB before, " << after << " kB after";
+    engine.send("go depth 6");
+    EXPECT_EQ(engine.readUntil("bestmove").back().rfind("bestmove ", 0), 0u);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0);
+}
