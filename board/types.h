@@ -6,6 +6,9 @@
 #include <type_traits>
 
 #include "base/assert.h"
+#ifdef VESK_32BIT
+#include <emmintrin.h>
+#endif
 
 using Bitboard = uint64_t;
 using PackedScore = uint64_t;  // see board/packed.h
@@ -27,7 +30,17 @@ enum Square : int {
 
 constexpr int fileOf(int s) { return s & 7; }
 constexpr int rankOf(int s) { return s >> 3; }
+#ifdef VESK_32BIT
+// A 64-bit shift by a variable count takes six general-register instructions in
+// the 32-bit build; one SSE2 shift does it, and leaves the set in the register
+// where the compiler keeps most 64-bit sets anyway.
+constexpr Bitboard bit(int s) {
+    if (__builtin_is_constant_evaluated()) return Bitboard(1) << s;
+    return Bitboard(((__v2di)_mm_sll_epi64(_mm_cvtsi32_si128(1), _mm_cvtsi32_si128(s)))[0]);
+}
+#else
 constexpr Bitboard bit(int s) { return Bitboard(1) << s; }
+#endif
 
 enum Colour : int { white = 0, black = 1 };
 
