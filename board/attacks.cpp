@@ -13,6 +13,7 @@ Bitboard queenLines[64];
 Bitboard between[64][64];
 Bitboard relRank[8][2];
 Bitboard fileWindow[64];
+Bitboard pawnAttackSets[2][64];
 Bitboard lineMask[4][64];
 uint64_t lineMagic[4][64];
 SquareList lineSquares[4][64][64];
@@ -94,6 +95,8 @@ void initAttacks() {
         bishopLines[s] = fullLine(0, s) | fullLine(1, s);
         rookLines[s] = fullLine(2, s) | fullLine(3, s);
         queenLines[s] = bishopLines[s] | rookLines[s];
+        pawnAttackSets[white][s] = pawnAttacks(bit(s), white);
+        pawnAttackSets[black][s] = pawnAttacks(bit(s), black);
     }
     for (int a = 0; a < 64; a++)
         for (int b = 0; b < 64; b++) {
@@ -162,7 +165,7 @@ int kingAttacked(const Position& pos, int k) {
     const int s = nextBit(kingBit);
 
     // Knights, pawns and the king in one test.
-    if ((knightAttacks[s] & their[knight]) | (pawnAttacks(kingBit, k) & their[pawn]) |
+    if ((knightAttacks[s] & their[knight]) | (pawnAttacksFrom(k, s) & their[pawn]) |
         (kingAttacks[s] & their[king]))
         return 1;
 

@@ -14,6 +14,17 @@ extern Bitboard queenLines[64];
 extern Bitboard between[64][64];   // squares strictly between two aligned squares
 extern Bitboard relRank[8][2];     // [r][k]: rank r + 1 seen from colour k's side
 extern Bitboard fileWindow[64];    // the three files centred on s, shifted inward at the edges
+extern Bitboard pawnAttackSets[2][64];  // [k][s]: squares a pawn of colour k on s attacks
+
+// Squares a pawn of colour k on s attacks: one load in the 32-bit build, where the
+// shifts of the 64-bit set cost more.
+inline Bitboard pawnAttacksFrom(int k, int s) {
+#ifdef VESK_32BIT
+    return pawnAttackSets[k][s];
+#else
+    return pawnAttacks(bit(s), k);
+#endif
+}
 
 // lineMask holds the inner squares of line l through s (s and both far ends left
 // out: their occupancy never changes an attack set).
@@ -68,7 +79,7 @@ inline bool squareAttacked(const Position& pos, int side, int sq, Bitboard occ) 
     const Bitboard* p = pos.pieces[side];
     const Bitboard b = bit(sq);
     if ((knightAttacks[sq] & p[knight]) || (kingAttacks[sq] & p[king]) ||
-        (pawnAttacks(b, side ^ 1) & p[pawn]))
+        (pawnAttacksFrom(side ^ 1, sq) & p[pawn]))
         return true;
     for (Bitboard s = (p[queen] | p[bishop]) & bishopLines[sq] & ~b; s; s = clearLow(s))
         if (!(between[nextBit(s)][sq] & occ)) return true;

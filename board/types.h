@@ -3,9 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "base/assert.h"
+#ifdef VESK_32BIT
+#include <emmintrin.h>
+#endif
 
 using Bitboard = uint64_t;
 using PackedScore = uint64_t;  // see board/packed.h
@@ -27,7 +31,17 @@ enum Square : int {
 
 constexpr int fileOf(int s) { return s & 7; }
 constexpr int rankOf(int s) { return s >> 3; }
+#ifdef VESK_32BIT
+// A 64-bit shift by a variable count takes six general-register instructions in
+// the 32-bit build; one SSE2 shift does it, and leaves the set in the register
+// where the compiler keeps most 64-bit sets anyway.
+constexpr Bitboard bit(int s) {
+    if (__builtin_is_constant_evaluated()) return Bitboard(1) << s;
+    return Bitboard(((__v2di)_mm_sll_epi64(_mm_cvtsi32_si128(1), _mm_cvtsi32_si128(s)))[0]);
+}
+#else
 constexpr Bitboard bit(int s) { return Bitboard(1) << s; }
+#endif
 
 enum Colour : int { white = 0, black = 1 };
 
@@ -96,11 +110,28 @@ inline Bitboard occupancy(const Position& p) { return p.pieces[0][0] | p.pieces[
 
 // Type of side's piece on sq, 0 when the square holds none of side's pieces.
 inline int typeAt(const Position& pos, int side, int sq) {
+#ifdef VESK_32BIT
+    // One 32-bit load and test per set: only the half holding sq is read (the low
+    // half comes first), where a 64-bit test would move both halves out of an SSE
+    // register.
+    const char* base = reinterpret_cast<const char*>(pos.pieces[side]) + 4 * (sq >> 5);
+    const uint32_t m = uint32_t(1) << (sq & 31);
+    auto holds = [base, m](int t) {
+        uint32_t w;
+        std::memcpy(&w, base + t * sizeof(Bitboard), sizeof w);
+        return (w & m) != 0;
+    };
+    if (!holds(0)) return 0;
+    for (int t = pawn; t <= king; t++)
+        if (holds(t)) return t;
+    return 0;
+#else
     const Bitboard b = bit(sq);
     if (!(pos.pieces[side][0] & b)) return 0;
     for (int t = pawn; t <= king; t++)
         if (pos.pieces[side][t] & b) return t;
     return 0;
+#endif
 }
 
 // Search scores: centipawns from the side to move's view.

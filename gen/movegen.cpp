@@ -27,10 +27,7 @@ inline int backTowardH(int k) { return k == white ? -9 : 7; }
 inline int backPush(int k) { return k == white ? -8 : 8; }
 
 // Squares holding a pawn of colour k that attacks square s.
-inline Bitboard pawnsAttacking(Bitboard pawns, int k, int s) {
-    const Bitboard b = bit(s);
-    return pawnAttacks(b, k ^ 1) & pawns;
-}
+inline Bitboard pawnsAttacking(Bitboard pawns, int k, int s) { return pawnAttacksFrom(k ^ 1, s) & pawns; }
 
 // Appends from -> every square of targets with the given kind.
 inline int addTargets(Move* out, int n, int from, Bitboard targets, int kind = normal) {

@@ -59,8 +59,8 @@ int exchange(const Position& pos, Move m, int us, int captured, int mover, const
     // 2. Attackers of to from the full lines; the mover and the target are not attackers.
     SeeSide side[2];  // [0] us, [1] them
     const Bitboard toBit = bit(to);
-    const Bitboard pawnFromBelow = pawnAttacks(toBit, black);
-    const Bitboard pawnFromAbove = pawnAttacks(toBit, white);
+    const Bitboard pawnFromBelow = pawnAttacksFrom(black, to);
+    const Bitboard pawnFromAbove = pawnAttacksFrom(white, to);
     for (int r = 0; r < 2; r++) {
         const int k = r == 0 ? us : them;
         const Bitboard* p = pos.pieces[k];

@@ -8,9 +8,6 @@
 
 namespace {
 
-// Squares attacked by a pawn of colour k on s.
-inline Bitboard pawnAttacksFrom(int k, int s) { return pawnAttacks(bit(s), k); }
-
 // Full lines of a slider type (bishop, rook or queen).
 inline Bitboard sliderLines(int t, int s) {
     return t == bishop ? bishopLines[s] : t == rook ? rookLines[s] : queenLines[s];
