@@ -12,6 +12,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/log.h"
@@ -185,6 +188,18 @@ std::string ChildProcess::drainOutput(double timeoutSeconds) {
 
 std::string enginePath() { return VESK_ENGINE_PATH; }
 
+namespace {
+// The directories this test process made, removed with everything in them when it ends.
+struct TempDirs {
+    std::vector<std::string> dirs;
+    ~TempDirs() {
+        std::error_code ignored;
+        for (const std::string& d : dirs) std::filesystem::remove_all(d, ignored);
+    }
+};
+TempDirs tempDirs;
+}  // namespace
+
 std::string makeTempDir(const std::string& name) {
     // ctest runs each test in a process of its own, in parallel: the process id keeps
     // their directories apart, the counter those of one process.
@@ -193,6 +208,7 @@ std::string makeTempDir(const std::string& name) {
                       "-" + std::to_string(++made);
     std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
     if (system(cmd.c_str()) != 0) return "";
+    tempDirs.dirs.push_back(dir);
     return dir;
 }
 
