@@ -18,6 +18,8 @@ constexpr int64_t MAX_BUCKETS = int64_t(1) << 30;
 
 // Alignment of tables of this size and more, so that huge pages can back them.
 constexpr size_t HUGE_PAGE = size_t(2) << 20;
+// The smallest page a table may be made of.
+constexpr size_t SMALL_PAGE = 4096;
 
 // Buckets for mb megabytes: 51% of the 64-byte buckets that fit, rounded up to a power of two.
 int64_t hashBucketCount(int64_t megabytes) {
@@ -100,12 +102,18 @@ HashTable hashInit(int megabytes, int* megabytesUsed) {
 }
 
 // Empties every slot and restarts the generation count. A table nothing was stored in
-// since it was mapped is zero already: writing it would only bring in every page at
-// once, so its pages are left to come in as the search reaches them.
+// since it was mapped is zero already: one byte written per page brings its pages in
+// (the system zeroes them), so that the search does not meet the page faults on its clock.
 void hashClear() {
-    if (hashTable.buckets && !hashTable.fresh)
-        memset(hashTable.buckets, 0, size_t(hashTable.count) * sizeof(HashBucket));
     hashTable.age = 0;
+    if (!hashTable.buckets) return;
+    const size_t bytes = size_t(hashTable.count) * sizeof(HashBucket);
+    if (!hashTable.fresh) {
+        memset(hashTable.buckets, 0, bytes);
+        return;
+    }
+    volatile char* p = reinterpret_cast<volatile char*>(hashTable.buckets);
+    for (size_t i = 0; i < bytes; i += SMALL_PAGE) p[i] = 0;
 }
 
 void hashFree() {

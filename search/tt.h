@@ -31,7 +31,7 @@ struct HashTable {
     int32_t mask;         // count - 1
     int32_t age;          // search generation 0..255
     HashBucket* buckets;  // null while the table is off
-    bool fresh = false;   // nothing stored since the pages were mapped (all zero): a clear is free
+    bool fresh = false;   // nothing stored since the pages were mapped: all zero
 };
 
 extern HashTable hashTable;

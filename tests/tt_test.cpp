@@ -59,6 +59,18 @@ protected:
     HashTable saved{};
 };
 
+// Resident memory of a process in kilobytes, from /proc; -1 when unreadable.
+long residentKilobytes(int pid) {
+    FILE* f = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!f) return -1L;
+    char line[256];
+    long kb = -1;
+    while (kb < 0 && fgets(line, sizeof line, f))
+        if (sscanf(line, "VmRSS: %ld", &kb) != 1) kb = -1;
+    fclose(f);
+    return kb;
+}
+
 }  // namespace
 
 TEST(HashSizing, BucketCounts) {
@@ -407,17 +419,6 @@ TEST_F(HashTableTest, WithoutBucketsNothingIsFoundOrStored) {
 // new table cleared, so every page of it was touched) the engine at 32 MB again holds
 // no more memory than at first.
 TEST(HashSizing, HashChangesGiveTheMemoryBack) {
-    // Resident memory of the engine in kilobytes, from /proc.
-    auto residentKilobytes = [](int pid) {
-        FILE* f = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-        if (!f) return -1L;
-        char line[256];
-        long kb = -1;
-        while (kb < 0 && fgets(line, sizeof line, f))
-            if (sscanf(line, "VmRSS: %ld", &kb) != 1) kb = -1;
-        fclose(f);
-        return kb;
-    };
     ChildProcess engine(enginePath());
     auto resize = [&engine](int mb) {
         engine.send("setoption name Hash value " + std::to_string(mb));
@@ -436,10 +437,11 @@ TEST(HashSizing, HashChangesGiveTheMemoryBack) {
     EXPECT_EQ(engine.wait(), 0);
 }
 
-// A new table is zero when it is mapped: its first clear writes nothing, so setting a
-// large size touches none of its pages (they come in as a search reaches them); a
-// later clear empties what was stored.
-TEST(HashSizing, NewTableStartsEmptyWithoutTouchingItsPages) {
+// A new table is zero when it is mapped: its first clear writes one byte per page,
+// which brings the pages in before any search runs (a search would otherwise meet the
+// page faults on its clock), and leaves every slot empty; a later clear empties what
+// was stored.
+TEST(HashSizing, FirstClearBringsInAnEmptyTable) {
     HashTable saved = hashTable;
     hashTable = hashInit(8);
     ASSERT_NE(hashTable.buckets, nullptr);
@@ -455,26 +457,16 @@ TEST(HashSizing, NewTableStartsEmptyWithoutTouchingItsPages) {
     hashFree();
     hashTable = saved;
 
-    auto residentKilobytes = [](int pid) {
-        FILE* f = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-        if (!f) return -1L;
-        char line[256];
-        long kb = -1;
-        while (kb < 0 && fgets(line, sizeof line, f))
-            if (sscanf(line, "VmRSS: %ld", &kb) != 1) kb = -1;
-        fclose(f);
-        return kb;
-    };
     ChildProcess engine(enginePath());
     engine.send("isready");
     engine.readUntil("readyok");
     const long before = residentKilobytes(engine.pid());
     ASSERT_GT(before, 0);
-    engine.send("setoption name Hash value 1024");
+    engine.send("setoption name Hash value 256");
     engine.send("isready");
     engine.readUntil("readyok");
     const long after = residentKilobytes(engine.pid());
-    EXPECT_LT(after, before + 64 * 1024) << before << " kB before, " << after << " kB after";
+    EXPECT_GT(after, before + 180 * 1024) << before << " kB before, " << after << " kB after";
     engine.send("go depth 6");
     EXPECT_EQ(engine.readUntil("bestmove").back().rfind("bestmove ", 0), 0u);
     engine.send("quit");
