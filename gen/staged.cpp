@@ -19,8 +19,6 @@ static const int8_t stageOrder[4][7] = {
 
 // Ordering scores of the tactical lists.
 constexpr int SCORE_HASH = 30000;
-constexpr int SCORE_PROMOTION = 29998;
-constexpr int SCORE_EN_PASSANT = 14;
 
 static inline int scoreOf(int32_t entry) { return int16_t(uint32_t(entry) >> 16); }
 
@@ -38,9 +36,10 @@ static void sortMoves(int32_t* list, int from, int to) {
     }
 }
 
-// Scores list[0, end) of a capture, check or evasion stage; killers count only
-// among the evasions.
-static void scoreTactical(MoveGen* g, bool evasions) {
+// Scores list[0, end) of the evasion stage (the capture and check stages take
+// their scores from the generator: there the hash move, already tried, is skipped
+// wherever it stands).
+static void scoreEvasions(MoveGen* g) {
     const Position& pos = *g->pos;
     const int k = sideToMove(pos);
     for (int i = 0; i < g->end; i++) {
@@ -54,14 +53,31 @@ static void scoreTactical(MoveGen* g, bool evasions) {
             score = SCORE_PROMOTION;
         else if (int victim = typeAt(pos, k ^ 1, moveTo(m)))
             score = 16 * victim - 2 * typeAt(pos, k, moveFrom(m));
-        else if (evasions && m == g->firstKiller)
+        else if (m == g->firstKiller)
             score = 2;
-        else if (evasions && m == g->secondKiller)
+        else if (m == g->secondKiller)
             score = 1;
         else
             score = 0;
         g->list[i] = m | (score << 16);
     }
+}
+
+// seeLoses of a capture-stage entry, the captured and moving types read from its
+// score where it holds them: 16 * victim - 2 * attacker lies in 4..94 for every
+// capture (en passant, the only other score in that range, is never tested), and
+// 0, 1 and 2 are non-captures; the evasion list's hash move (30000) looks them up.
+static inline bool losing(const Position& pos, Move m, int score) {
+    const int us = sideToMove(pos);
+    int victim, attacker;
+    if (score >= 4 && score <= 94) {
+        victim = (score + 12) >> 4;
+        attacker = (16 * victim - score) >> 1;
+    } else {
+        victim = score > 2 ? typeAt(pos, us ^ 1, moveTo(m)) : int(noPiece);
+        attacker = typeAt(pos, us, moveFrom(m));
+    }
+    return seeLoses(pos, m, victim, attacker);
 }
 
 // Appends one quiet generator's moves of piece type t at end and scores them by
@@ -123,7 +139,8 @@ Move nextMove(MoveGen& gen) {
     for (;;) {
         // 1. Hand out the rest of the current batch.
         while (g->n < g->end) {
-            const Move m = g->list[g->n++] & 0xffff;
+            const int32_t entry = g->list[g->n++];
+            const Move m = entry & 0xffff;
             VESK_ASSERT(g->tc < 4, "gen");
             bool tried = false;
             for (int i = 0; i < g->tc; i++) tried |= g->tried[i] == m;
@@ -131,7 +148,7 @@ Move nextMove(MoveGen& gen) {
             // Losing captures and evasions wait for the losing stage; the deferred
             // moves are packed at the front, behind the read position.
             if ((g->stage == STAGE_CAPTURES || g->stage == STAGE_EVASIONS || g->stage == STAGE_CHECKS) &&
-                moveKind(m) <= doublePush && seeLoses(pos, m)) {
+                moveKind(m) <= doublePush && losing(pos, m, scoreOf(entry))) {
                 g->list[g->badCount++] = m;
                 continue;
             }
@@ -161,21 +178,19 @@ Move nextMove(MoveGen& gen) {
                 break;
             }
             case STAGE_CAPTURES:
-                g->end = genCaptures(pos, g->list);
+                g->end = genCapturesScored(pos, g->list);
                 g->badCount = 0;
-                scoreTactical(g, false);
                 sortMoves(g->list, 0, g->end);
                 break;
             case STAGE_CHECKS:
-                g->end = genChecks(pos, g->list);
+                g->end = genChecksScored(pos, g->list);
                 g->badCount = 0;
-                scoreTactical(g, false);
                 sortMoves(g->list, 0, g->end);
                 break;
             case STAGE_EVASIONS:
                 g->end = genEvasions(pos, g->list);
                 g->badCount = 0;
-                scoreTactical(g, true);
+                scoreEvasions(g);
                 sortMoves(g->list, 0, g->end);
                 break;
             case STAGE_QUIET:
