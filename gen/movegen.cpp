@@ -166,16 +166,22 @@ int captures(const Position& pos, Move* out) {
         const int s = nextBit(b);
         n = addScoredTargets<Scored>(out, n, s, knightAttacks[s] & enemy, their, knight);
     }
-    // 4. Queens and bishops on the diagonals, 5. queens and rooks on files and ranks
-    for (Bitboard b = own[queen] | own[bishop]; b; b = clearLow(b)) {
-        const int s = nextBit(b);
-        const int a = (own[queen] & bit(s)) ? queen : bishop;
-        n = addScoredSliderMoves<Scored>(out, n, s, occ, enemy, 0, 1, their, a);
-    }
-    for (Bitboard b = own[queen] | own[rook]; b; b = clearLow(b)) {
-        const int s = nextBit(b);
-        const int a = (own[queen] & bit(s)) ? queen : rook;
-        n = addScoredSliderMoves<Scored>(out, n, s, occ, enemy, 2, 3, their, a);
+    // 4. Queens and bishops on the diagonals, 5. queens and rooks on files and ranks.
+    // Scored, the bishops, the rooks and the queens (diagonals, then files and ranks)
+    // go one kind at a time: the moves of one score keep their order, which is all
+    // the staged generator's stable sort by score depends on.
+    if (Scored) {
+        for (Bitboard b = own[bishop]; b; b = clearLow(b))
+            n = addScoredSliderMoves<Scored>(out, n, nextBit(b), occ, enemy, 0, 1, their, bishop);
+        for (Bitboard b = own[rook]; b; b = clearLow(b))
+            n = addScoredSliderMoves<Scored>(out, n, nextBit(b), occ, enemy, 2, 3, their, rook);
+        for (Bitboard b = own[queen]; b; b = clearLow(b))
+            n = addScoredSliderMoves<Scored>(out, n, nextBit(b), occ, enemy, 0, 1, their, queen);
+        for (Bitboard b = own[queen]; b; b = clearLow(b))
+            n = addScoredSliderMoves<Scored>(out, n, nextBit(b), occ, enemy, 2, 3, their, queen);
+    } else {
+        n = addPieceMoves(out, n, own[queen] | own[bishop], nullptr, occ, enemy, 0, 1);
+        n = addPieceMoves(out, n, own[queen] | own[rook], nullptr, occ, enemy, 2, 3);
     }
     // 5. King
     for (Bitboard b = own[king]; b; b = clearLow(b)) {
