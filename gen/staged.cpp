@@ -22,13 +22,30 @@ constexpr int SCORE_HASH = 30000;
 
 static inline int scoreOf(int32_t entry) { return int16_t(uint32_t(entry) >> 16); }
 
-// Stable insertion sort of list[from, to) by descending score.
+// Stable insertion sort of list[from, to) by descending score. An entry is its
+// score times 65536 plus a move below 65536, so entry < (score << 16) compares the
+// scores alone.
 static void sortMoves(int32_t* list, int from, int to) {
     for (int i = from + 1; i < to; i++) {
         const int32_t x = list[i];
-        const int s = scoreOf(x);
+        const int32_t key = x & ~0xffff;
         int j = i;
-        while (j > from && scoreOf(list[j - 1]) < s) {
+        while (j > from && list[j - 1] < key) {
+            list[j] = list[j - 1];
+            j--;
+        }
+        list[j] = x;
+    }
+}
+
+// The same for a list whose entry list[from - 1] scores above every entry, so the
+// walk down needs no bound.
+static void sortAboveSentinel(int32_t* list, int from, int to) {
+    for (int i = from + 1; i < to; i++) {
+        const int32_t x = list[i];
+        const int32_t key = x & ~0xffff;
+        int j = i;
+        while (list[j - 1] < key) {
             list[j] = list[j - 1];
             j--;
         }
@@ -100,11 +117,13 @@ static inline void addQuiet(MoveGen* g, int t, int count) {
 }
 
 // The quiet stage: castling, single pushes, knight, bishop, rook, queen and king
-// moves, double pushes, written after the deferred losing captures.
+// moves, double pushes, written after the deferred losing captures and a sentinel.
 static void generateQuiet(MoveGen* g) {
     const Position& pos = *g->pos;
     const int k = sideToMove(pos);
-    const int start = g->badCount;
+    // One entry above every history score separates them from the deferred captures.
+    g->list[g->badCount] = INT32_MAX;
+    const int start = g->badCount + 1;
     g->n = g->end = start;
     addQuiet(g, king, genCastling(pos, k, g->list + g->end));
     addQuiet(g, pawn, genPawnPushes(pos, k, g->list + g->end));
@@ -114,7 +133,7 @@ static void generateQuiet(MoveGen* g) {
     addQuiet(g, queen, genQueenQuiet(pos, k, g->list + g->end));
     addQuiet(g, king, genKingQuiet(pos, k, g->list + g->end));
     addQuiet(g, pawn, genDoublePushes(pos, k, g->list + g->end));
-    sortMoves(g->list, start, g->end);
+    sortAboveSentinel(g->list, start, g->end);
 }
 
 void initMoveGen(MoveGen& g, const Position& pos, GenMode mode, Move hashMove, Move firstKiller,
