@@ -38,19 +38,37 @@ static void sortMoves(int32_t* list, int from, int to) {
     }
 }
 
-// The same for a list whose entry list[from - 1] scores above every entry, so the
-// walk down needs no bound.
-static void sortAboveSentinel(int32_t* list, int from, int to) {
-    for (int i = from + 1; i < to; i++) {
-        const int32_t x = list[i];
-        const int32_t key = x & ~0xffff;
-        int j = i;
-        while (list[j - 1] < key) {
-            list[j] = list[j - 1];
-            j--;
-        }
-        list[j] = x;
+// Digit counts of the quiet moves' history scores for their sort: the score taken
+// from 2047 (so that ascending digits give descending scores), low six bits and
+// high five bits. Counts and their sums stay below 256 (at most 218 quiet moves).
+struct QuietCounts {
+    uint8_t low[64];
+    uint8_t high[32];
+};
+
+// Turns counts into the first index of each digit.
+template <int N>
+static inline void startIndices(uint8_t (&count)[N]) {
+    int sum = 0;
+    for (int i = 0; i < N; i++) {
+        const int c = count[i];
+        count[i] = uint8_t(sum);
+        sum += c;
     }
+}
+
+// Stable sort of the quiet moves list[from, to) by descending history score, from
+// their digit counts: two counting passes, low digit first, each keeping the order
+// of equal digits.
+static void sortQuiet(int32_t* list, int from, int to, QuietCounts& c) {
+    const int n = to - from;
+    if (n < 2) return;
+    int32_t* const a = list + from;
+    int32_t tmp[MAX_MOVES];
+    startIndices(c.low);
+    startIndices(c.high);
+    for (int i = 0; i < n; i++) tmp[c.low[(2047 - (a[i] >> 16)) & 63]++] = a[i];
+    for (int i = 0; i < n; i++) a[c.high[(2047 - (tmp[i] >> 16)) >> 6]++] = tmp[i];
 }
 
 // Scores list[0, end) of the evasion stage (the capture and check stages take
@@ -97,9 +115,9 @@ static inline bool losing(const Position& pos, Move m, int score) {
     return seeLoses(pos, m, victim, attacker);
 }
 
-// Appends one quiet generator's moves of piece type t at end and scores them by
-// history: 2048 * cut / (cut + fail + 1).
-static inline void addQuiet(MoveGen* g, int t, int count) {
+// Appends one quiet generator's moves of piece type t at end, scores them by
+// history, 2048 * cut / (cut + fail + 1), and counts their digits.
+static inline void addQuiet(MoveGen* g, int t, int count, QuietCounts& digits) {
     const int k = sideToMove(*g->pos);
     const uint64_t* cut = cutoffHistory[k][t];
     const uint64_t* fail = failHistory[k][t];
@@ -112,28 +130,30 @@ static inline void addQuiet(MoveGen* g, int t, int count) {
         const uint32_t score = (c | f) < (1u << 20) ? uint32_t(c) * 2048u / (uint32_t(c) + uint32_t(f) + 1u)
                                                     : uint32_t(c * 2048 / (c + f + 1));
         g->list[i] |= int32_t(score) << 16;
+        const uint32_t d = 2047 - score;
+        digits.low[d & 63]++;
+        digits.high[d >> 6]++;
     }
     g->end = stop;
 }
 
 // The quiet stage: castling, single pushes, knight, bishop, rook, queen and king
-// moves, double pushes, written after the deferred losing captures and a sentinel.
+// moves, double pushes, written after the deferred losing captures.
 static void generateQuiet(MoveGen* g) {
     const Position& pos = *g->pos;
     const int k = sideToMove(pos);
-    // One entry above every history score separates them from the deferred captures.
-    g->list[g->badCount] = INT32_MAX;
-    const int start = g->badCount + 1;
+    const int start = g->badCount;
     g->n = g->end = start;
-    addQuiet(g, king, genCastling(pos, k, g->list + g->end));
-    addQuiet(g, pawn, genPawnPushes(pos, k, g->list + g->end));
-    addQuiet(g, knight, genKnightQuiet(pos, k, g->list + g->end));
-    addQuiet(g, bishop, genBishopQuiet(pos, k, g->list + g->end));
-    addQuiet(g, rook, genRookQuiet(pos, k, g->list + g->end));
-    addQuiet(g, queen, genQueenQuiet(pos, k, g->list + g->end));
-    addQuiet(g, king, genKingQuiet(pos, k, g->list + g->end));
-    addQuiet(g, pawn, genDoublePushes(pos, k, g->list + g->end));
-    sortAboveSentinel(g->list, start, g->end);
+    QuietCounts digits = {};
+    addQuiet(g, king, genCastling(pos, k, g->list + g->end), digits);
+    addQuiet(g, pawn, genPawnPushes(pos, k, g->list + g->end), digits);
+    addQuiet(g, knight, genKnightQuiet(pos, k, g->list + g->end), digits);
+    addQuiet(g, bishop, genBishopQuiet(pos, k, g->list + g->end), digits);
+    addQuiet(g, rook, genRookQuiet(pos, k, g->list + g->end), digits);
+    addQuiet(g, queen, genQueenQuiet(pos, k, g->list + g->end), digits);
+    addQuiet(g, king, genKingQuiet(pos, k, g->list + g->end), digits);
+    addQuiet(g, pawn, genDoublePushes(pos, k, g->list + g->end), digits);
+    sortQuiet(g->list, start, g->end, digits);
 }
 
 void initMoveGen(MoveGen& g, const Position& pos, GenMode mode, Move hashMove, Move firstKiller,
