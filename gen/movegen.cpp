@@ -68,13 +68,17 @@ inline int addScoredTargets(Move* out, int n, int from, Bitboard targets, const 
     return n;
 }
 
-// Slider moves of a piece of type a on s along lines first..last to squares of
-// targets, scored when Scored.
+// Slider moves of a piece of type a on s along lines l and l + 1 to squares of
+// targets, scored when Scored; one test for a target on either line, as a slider
+// mostly has none.
 template <bool Scored>
-inline int addScoredSliderMoves(Move* out, int n, int s, Bitboard occ, Bitboard targets, int first, int last,
-                                const Bitboard* their, int a) {
-    for (int l = first; l <= last; ++l)
-        n = addScoredTargets<Scored>(out, n, s, lineAttack(l, s, occ) & targets, their, a);
+inline int addScoredLinePair(Move* out, int n, int s, Bitboard occ, Bitboard targets, int l,
+                             const Bitboard* their, int a) {
+    const Bitboard t0 = lineAttack(l, s, occ) & targets, t1 = lineAttack(l + 1, s, occ) & targets;
+    if (t0 | t1) {
+        n = addScoredTargets<Scored>(out, n, s, t0, their, a);
+        n = addScoredTargets<Scored>(out, n, s, t1, their, a);
+    }
     return n;
 }
 
@@ -172,13 +176,13 @@ int captures(const Position& pos, Move* out) {
     // the staged generator's stable sort by score depends on.
     if (Scored) {
         for (Bitboard b = own[bishop]; b; b = clearLow(b))
-            n = addScoredSliderMoves<Scored>(out, n, nextBit(b), occ, enemy, 0, 1, their, bishop);
+            n = addScoredLinePair<Scored>(out, n, nextBit(b), occ, enemy, 0, their, bishop);
         for (Bitboard b = own[rook]; b; b = clearLow(b))
-            n = addScoredSliderMoves<Scored>(out, n, nextBit(b), occ, enemy, 2, 3, their, rook);
+            n = addScoredLinePair<Scored>(out, n, nextBit(b), occ, enemy, 2, their, rook);
         for (Bitboard b = own[queen]; b; b = clearLow(b))
-            n = addScoredSliderMoves<Scored>(out, n, nextBit(b), occ, enemy, 0, 1, their, queen);
+            n = addScoredLinePair<Scored>(out, n, nextBit(b), occ, enemy, 0, their, queen);
         for (Bitboard b = own[queen]; b; b = clearLow(b))
-            n = addScoredSliderMoves<Scored>(out, n, nextBit(b), occ, enemy, 2, 3, their, queen);
+            n = addScoredLinePair<Scored>(out, n, nextBit(b), occ, enemy, 2, their, queen);
     } else {
         n = addPieceMoves(out, n, own[queen] | own[bishop], nullptr, occ, enemy, 0, 1);
         n = addPieceMoves(out, n, own[queen] | own[rook], nullptr, occ, enemy, 2, 3);
@@ -242,21 +246,24 @@ int checks(const Position& pos, Move* out) {
     }
 
     // 7. Queens
-    for (Bitboard b = own[queen]; b; b = clearLow(b))
-        n = addScoredSliderMoves<Scored>(out, n, nextBit(b), occ, (l | enemy) & notOwn, 0, 3, their, queen);
+    for (Bitboard b = own[queen]; b; b = clearLow(b)) {
+        const int s = nextBit(b);
+        n = addScoredLinePair<Scored>(out, n, s, occ, (l | enemy) & notOwn, 0, their, queen);
+        n = addScoredLinePair<Scored>(out, n, s, occ, (l | enemy) & notOwn, 2, their, queen);
+    }
 
     // 8. Bishops
     for (Bitboard b = own[bishop]; b; b = clearLow(b)) {
         const int s = nextBit(b);
         const Bitboard targets = (straightAligned && (bit(s) & lr)) ? notOwn : (ld | enemy) & notOwn;
-        n = addScoredSliderMoves<Scored>(out, n, s, occ, targets, 0, 1, their, bishop);
+        n = addScoredLinePair<Scored>(out, n, s, occ, targets, 0, their, bishop);
     }
 
     // 9. Rooks
     for (Bitboard b = own[rook]; b; b = clearLow(b)) {
         const int s = nextBit(b);
         const Bitboard targets = (diagonalAligned && (bit(s) & ld)) ? notOwn : (lr | enemy) & notOwn;
-        n = addScoredSliderMoves<Scored>(out, n, s, occ, targets, 2, 3, their, rook);
+        n = addScoredLinePair<Scored>(out, n, s, occ, targets, 2, their, rook);
     }
 
     // 10. King
