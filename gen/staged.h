@@ -3,9 +3,8 @@
 // losing moves; or evasions; or captures and checks for quiescence).
 //
 // Deferred moves are packed into list[0, badCount) behind the read position, and
-// the quiet stage writes from badCount + 1 on, after an entry that scores above
-// every quiet move and ends the insertion sort's walk, so any number of them fits.
-// The caller tests legality after making each move.
+// the quiet stage writes from badCount on, so any number of them fits. The caller
+// tests legality after making each move.
 #pragma once
 
 #include "board/types.h"
