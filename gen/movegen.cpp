@@ -35,11 +35,46 @@ inline int addTargets(Move* out, int n, int from, Bitboard targets, int kind = n
     return n;
 }
 
-// Appends target-shifted pawn moves: each target t came from t + back.
-inline int addPawnMoves(Move* out, int n, Bitboard targets, int back, int kind) {
+// Appends target-shifted pawn moves: each target t came from t + back; score is
+// the ordering score already in place (bits 16-31), if any.
+inline int addPawnMoves(Move* out, int n, Bitboard targets, int back, int kind, int32_t score = 0) {
     for (; targets; targets = clearLow(targets)) {
         const int to = nextBit(targets);
-        out[n++] = makeMove(to + back, to, kind);
+        out[n++] = makeMove(to + back, to, kind) | score;
+    }
+    return n;
+}
+
+// Ordering score of the staged generator (bits 16-31) for a move onto to by a piece
+// of type a: 16 * victim - 2 * a for a capture, 0 onto an empty square.
+inline int32_t captureScore(const Bitboard* their, int to, int a) {
+    const Bitboard b = bit(to);
+    if (!(their[0] & b)) return 0;
+    int v = pawn;
+    while (v < king && !(their[v] & b)) v++;
+    return int32_t(16 * v - 2 * a) << 16;
+}
+
+// addTargets for a piece of type a, each move with its capture score when Scored.
+template <bool Scored>
+inline int addScoredTargets(Move* out, int n, int from, Bitboard targets, const Bitboard* their, int a) {
+    for (; targets; targets = clearLow(targets)) {
+        const int to = nextBit(targets);
+        out[n++] = makeMove(from, to) | (Scored ? captureScore(their, to, a) : 0);
+    }
+    return n;
+}
+
+// Slider moves of a piece of type a on s along lines l and l + 1 to squares of
+// targets, scored when Scored; one test for a target on either line, as a slider
+// mostly has none.
+template <bool Scored>
+inline int addScoredLinePair(Move* out, int n, int s, Bitboard occ, Bitboard targets, int l,
+                             const Bitboard* their, int a) {
+    const Bitboard t0 = lineAttack(l, s, occ) & targets, t1 = lineAttack(l + 1, s, occ) & targets;
+    if (t0 | t1) {
+        n = addScoredTargets<Scored>(out, n, s, t0, their, a);
+        n = addScoredTargets<Scored>(out, n, s, t1, their, a);
     }
     return n;
 }
@@ -56,8 +91,10 @@ inline int addPromotions(Move* out, int n, int from, int to) {
 // Pawn captures of the side to move onto targets (plus the ep square), toward
 // the a-file then the h-file; the ep square gets enPassant, the promotion rank
 // promoteQueen, or all four promotions when full is set.
+template <bool Scored = false>
 int addPawnCaptures(const Position& pos, Move* out, int n, Bitboard targets, bool full) {
     const int k = sideToMove(pos);
+    const Bitboard* their = pos.pieces[k ^ 1];
     const Bitboard p = pos.pieces[k][pawn];
     targets |= pos.ep;
     for (int dir = 0; dir < 2; ++dir) {
@@ -67,13 +104,13 @@ int addPawnCaptures(const Position& pos, Move* out, int n, Bitboard targets, boo
             const int to = nextBit(t);
             const Bitboard toBit = bit(to);
             if (toBit & pos.ep)
-                out[n++] = makeMove(to + back, to, enPassant);
+                out[n++] = makeMove(to + back, to, enPassant) | (Scored ? SCORE_EN_PASSANT << 16 : 0);
             else if (!(toBit & PROMOTION_RANKS))
-                out[n++] = makeMove(to + back, to, normal);
+                out[n++] = makeMove(to + back, to, normal) | (Scored ? captureScore(their, to, pawn) : 0);
             else if (full)
                 n = addPromotions(out, n, to + back, to);
             else
-                out[n++] = makeMove(to + back, to, promoteQueen);
+                out[n++] = makeMove(to + back, to, promoteQueen) | (Scored ? SCORE_PROMOTION << 16 : 0);
         }
     }
     return n;
@@ -109,29 +146,59 @@ inline int addLineMovesOnto(Move* out, int n, Bitboard sliders, const Bitboard* 
 
 }  // namespace
 
-// Captures, en passant and queen promotions of the side to move.
-int genCaptures(const Position& pos, Move* out) {
+namespace {
+
+// Captures, en passant and queen promotions of the side to move, with the staged
+// generator's ordering scores when Scored.
+template <bool Scored>
+int captures(const Position& pos, Move* out) {
     const int k = sideToMove(pos), o = k ^ 1;
     const Bitboard occ = occupancy(pos), enemy = pos.pieces[o][0];
     const Bitboard* own = pos.pieces[k];
+    const Bitboard* their = pos.pieces[o];
 
     // 1. Pawn captures
-    int n = addPawnCaptures(pos, out, 0, enemy, false);
+    int n = addPawnCaptures<Scored>(pos, out, 0, enemy, false);
     // 2. Queen promotions by push
-    n = addPawnMoves(out, n, forward(own[pawn], k) & ~occ & PROMOTION_RANKS, backPush(k), promoteQueen);
+    n = addPawnMoves(out, n, forward(own[pawn], k) & ~occ & PROMOTION_RANKS, backPush(k), promoteQueen,
+                     Scored ? SCORE_PROMOTION << 16 : 0);
     // 3. Knights
-    n = addPieceMoves(out, n, own[knight], knightAttacks, occ, enemy, 0, 0);
-    // 4. Queens and bishops on the diagonals, 5. queens and rooks on files and ranks
-    n = addPieceMoves(out, n, own[queen] | own[bishop], nullptr, occ, enemy, 0, 1);
-    n = addPieceMoves(out, n, own[queen] | own[rook], nullptr, occ, enemy, 2, 3);
+    for (Bitboard b = own[knight]; b; b = clearLow(b)) {
+        const int s = nextBit(b);
+        n = addScoredTargets<Scored>(out, n, s, knightAttacks[s] & enemy, their, knight);
+    }
+    // 4. Queens and bishops on the diagonals, 5. queens and rooks on files and ranks.
+    // Scored, the bishops, the rooks and the queens (diagonals, then files and ranks)
+    // go one kind at a time: the moves of one score keep their order, which is all
+    // the staged generator's stable sort by score depends on.
+    if (Scored) {
+        for (Bitboard b = own[bishop]; b; b = clearLow(b))
+            n = addScoredLinePair<Scored>(out, n, nextBit(b), occ, enemy, 0, their, bishop);
+        for (Bitboard b = own[rook]; b; b = clearLow(b))
+            n = addScoredLinePair<Scored>(out, n, nextBit(b), occ, enemy, 2, their, rook);
+        for (Bitboard b = own[queen]; b; b = clearLow(b))
+            n = addScoredLinePair<Scored>(out, n, nextBit(b), occ, enemy, 0, their, queen);
+        for (Bitboard b = own[queen]; b; b = clearLow(b))
+            n = addScoredLinePair<Scored>(out, n, nextBit(b), occ, enemy, 2, their, queen);
+    } else {
+        n = addPieceMoves(out, n, own[queen] | own[bishop], nullptr, occ, enemy, 0, 1);
+        n = addPieceMoves(out, n, own[queen] | own[rook], nullptr, occ, enemy, 2, 3);
+    }
     // 5. King
-    return addPieceMoves(out, n, own[king], kingAttacks, occ, enemy, 0, 0);
+    for (Bitboard b = own[king]; b; b = clearLow(b)) {
+        const int s = nextBit(b);
+        n = addScoredTargets<Scored>(out, n, s, kingAttacks[s] & enemy, their, king);
+    }
+    return n;
 }
 
-// Captures plus every quiet move that may give check, direct or discovered.
-int genChecks(const Position& pos, Move* out) {
+// Captures plus every quiet move that may give check, direct or discovered, scored
+// as captures() scores.
+template <bool Scored>
+int checks(const Position& pos, Move* out) {
     const int k = sideToMove(pos), o = k ^ 1;
-    if (!pos.pieces[o][king]) return genCaptures(pos, out);
+    if (!pos.pieces[o][king]) return captures<Scored>(pos, out);
+    const Bitboard* their = pos.pieces[o];
     const int ks = nextBit(pos.pieces[o][king]);
     const Bitboard occ = occupancy(pos), empty = ~occ;
     const Bitboard* own = pos.pieces[k];
@@ -144,7 +211,7 @@ int genChecks(const Position& pos, Move* out) {
     const int back = backPush(k);
 
     // 1. Pawn captures
-    int n = addPawnCaptures(pos, out, 0, enemy, false);
+    int n = addPawnCaptures<Scored>(pos, out, 0, enemy, false);
 
     // 2. Direct checks by a single push: push squares from which a pawn of k attacks ks
     const Bitboard checkSquares = pawnsAttacking(~Bitboard(0), k, ks);
@@ -164,37 +231,53 @@ int genChecks(const Position& pos, Move* out) {
     }
 
     // 5. Queen promotions by push
-    n = addPawnMoves(out, n, single & PROMOTION_RANKS, back, promoteQueen);
+    n = addPawnMoves(out, n, single & PROMOTION_RANKS, back, promoteQueen,
+                     Scored ? SCORE_PROMOTION << 16 : 0);
 
     // 6. Knights
     const Bitboard knightChecks = (knightAttacks[ks] & notOwn) | enemy;
     for (Bitboard b = own[knight]; b; b = clearLow(b)) {
         const int s = nextBit(b);
         const Bitboard targets = (aligned && (bit(s) & l)) ? notOwn : knightChecks;
-        n = addTargets(out, n, s, knightAttacks[s] & targets);
+        n = addScoredTargets<Scored>(out, n, s, knightAttacks[s] & targets, their, knight);
     }
 
     // 7. Queens
-    n = addPieceMoves(out, n, own[queen], nullptr, occ, (l | enemy) & notOwn, 0, 3);
+    for (Bitboard b = own[queen]; b; b = clearLow(b)) {
+        const int s = nextBit(b);
+        n = addScoredLinePair<Scored>(out, n, s, occ, (l | enemy) & notOwn, 0, their, queen);
+        n = addScoredLinePair<Scored>(out, n, s, occ, (l | enemy) & notOwn, 2, their, queen);
+    }
 
     // 8. Bishops
     for (Bitboard b = own[bishop]; b; b = clearLow(b)) {
         const int s = nextBit(b);
         const Bitboard targets = (straightAligned && (bit(s) & lr)) ? notOwn : (ld | enemy) & notOwn;
-        n = addSliderMoves(out, n, s, occ, targets, 0, 1);
+        n = addScoredLinePair<Scored>(out, n, s, occ, targets, 0, their, bishop);
     }
 
     // 9. Rooks
     for (Bitboard b = own[rook]; b; b = clearLow(b)) {
         const int s = nextBit(b);
         const Bitboard targets = (diagonalAligned && (bit(s) & ld)) ? notOwn : (lr | enemy) & notOwn;
-        n = addSliderMoves(out, n, s, occ, targets, 2, 3);
+        n = addScoredLinePair<Scored>(out, n, s, occ, targets, 2, their, rook);
     }
 
     // 10. King
     const Bitboard kingTargets = (aligned && (own[king] & KING_CENTRE)) ? notOwn : enemy;
-    return addPieceMoves(out, n, own[king], kingAttacks, occ, kingTargets, 0, 0);
+    for (Bitboard b = own[king]; b; b = clearLow(b)) {
+        const int s = nextBit(b);
+        n = addScoredTargets<Scored>(out, n, s, kingAttacks[s] & kingTargets, their, king);
+    }
+    return n;
 }
+
+}  // namespace
+
+int genCaptures(const Position& pos, Move* out) { return captures<false>(pos, out); }
+int genChecks(const Position& pos, Move* out) { return checks<false>(pos, out); }
+int genCapturesScored(const Position& pos, Move* out) { return captures<true>(pos, out); }
+int genChecksScored(const Position& pos, Move* out) { return checks<true>(pos, out); }
 
 // King moves, then the captures and blocks that may answer the check.
 int genEvasions(const Position& pos, Move* out) {

@@ -6,6 +6,13 @@
 
 int genCaptures(const Position& pos, Move* out);
 int genChecks(const Position& pos, Move* out);
+// The same lists for the staged generator, each entry with its ordering score in
+// bits 16-31: SCORE_PROMOTION for a queen promotion, SCORE_EN_PASSANT for en passant,
+// 16 * victim - 2 * attacker for another capture, 0 for a quiet move.
+int genCapturesScored(const Position& pos, Move* out);
+int genChecksScored(const Position& pos, Move* out);
+constexpr int SCORE_PROMOTION = 29998;
+constexpr int SCORE_EN_PASSANT = 14;
 int genEvasions(const Position& pos, Move* out);
 int genCastling(const Position& pos, int fctm, Move* out);
 int genPawnPushes(const Position& pos, int k, Move* out);

@@ -13,33 +13,46 @@ constexpr int threatValue[8] = {0, 2, 6, 6, 9, 17, 999, 0};
 // Value of a piece once it has recaptured, both entry points.
 constexpr int recaptureValue[8] = {0, 1, 3, 3, 5, 10, 999, 0};
 
-// Attackers of one side on the target square, by type; sliders from the full lines.
-struct SeeSide {
-    Bitboard set[7];
-};
-
-// Cheapest usable attacker of side a; returns its type (0 when none) and its square.
-inline int cheapestAttacker(const SeeSide& a, int to, Bitboard occ, int& sq) {
-    if (a.set[pawn]) {
-        sq = nextBit(a.set[pawn]);
+// Cheapest usable attacker of side k on to among the pieces still in occ; returns
+// its type (0 when none) and its square. The attackers of a kind are the pieces on
+// its full lines through to; of the sliders only the lowest-numbered one of each
+// kind is looked at, usable when nothing lies between it and to, so a blocked
+// slider comes into play once the pieces in front of it have been used (x-rays).
+// occ never holds from or to, so the mover and the captured piece are not attackers.
+inline int cheapestAttacker(const Position& pos, int k, int to, Bitboard occ, int& sq) {
+    const Bitboard* p = pos.pieces[k];
+    Bitboard b = p[pawn] & occ & pawnAttacksFrom(k ^ 1, to);
+    if (b) {
+        sq = nextBit(b);
         return pawn;
     }
-    if (a.set[knight]) {
-        sq = nextBit(a.set[knight]);
+    if ((b = p[knight] & occ & knightAttacks[to])) {
+        sq = nextBit(b);
         return knight;
     }
-    // One piece per slider kind: the lowest-numbered, usable when nothing lies between.
-    for (int t = bishop; t <= queen; t++) {
-        if (a.set[t]) {
-            int s = nextBit(a.set[t]);
-            if (!(between[s][to] & occ)) {
-                sq = s;
-                return t;
-            }
+    if ((b = p[bishop] & occ & bishopLines[to])) {
+        const int s = nextBit(b);
+        if (!(between[s][to] & occ)) {
+            sq = s;
+            return bishop;
         }
     }
-    if (a.set[king]) {
-        sq = nextBit(a.set[king]);
+    if ((b = p[rook] & occ & rookLines[to])) {
+        const int s = nextBit(b);
+        if (!(between[s][to] & occ)) {
+            sq = s;
+            return rook;
+        }
+    }
+    if ((b = p[queen] & occ & queenLines[to])) {
+        const int s = nextBit(b);
+        if (!(between[s][to] & occ)) {
+            sq = s;
+            return queen;
+        }
+    }
+    if ((b = p[king] & occ & kingAttacks[to])) {
+        sq = nextBit(b);
         return king;
     }
     return noPiece;
@@ -48,42 +61,20 @@ inline int cheapestAttacker(const SeeSide& a, int to, Bitboard occ, int& sq) {
 // The exchange on the destination of m by side us, the captured and moving types
 // known, with the given captured/moving value table.
 int exchange(const Position& pos, Move m, int us, int captured, int mover, const int* value) {
-    // 1. Sides and squares.
-    const int them = us ^ 1;
     const int to = moveTo(m), from = moveFrom(m);
-
-    // 2.-3. Balance of the last capture and value of the piece standing on to.
+    // Balance of the last capture for the side that made it, and the value of the
+    // piece standing on to.
     int g = value[captured];
     int v = value[mover];
+    const int side[2] = {us, us ^ 1};
 
-    // 2. Attackers of to from the full lines; the mover and the target are not attackers.
-    SeeSide side[2];  // [0] us, [1] them
-    const Bitboard toBit = bit(to);
-    const Bitboard pawnFromBelow = pawnAttacksFrom(black, to);
-    const Bitboard pawnFromAbove = pawnAttacksFrom(white, to);
-    for (int r = 0; r < 2; r++) {
-        const int k = r == 0 ? us : them;
-        const Bitboard* p = pos.pieces[k];
-        SeeSide& a = side[r];
-        a.set[noPiece] = 0;
-        a.set[pawn] = p[pawn] & (k == white ? pawnFromBelow : pawnFromAbove);
-        a.set[knight] = p[knight] & knightAttacks[to];
-        a.set[bishop] = p[bishop] & bishopLines[to];
-        a.set[rook] = p[rook] & rookLines[to];
-        a.set[queen] = p[queen] & queenLines[to];
-        a.set[king] = p[king] & kingAttacks[to];
-    }
-    // Only the mover's own type can hold from, only the captured type to.
-    side[0].set[mover] &= ~bit(from);
-    side[1].set[captured] &= ~toBit;
-
-    // 5.-6. Occupancy without from and to; best results so far per side.
-    Bitboard occ = occupancy(pos) & ~(bit(from) | toBit);
+    // Occupancy without from and to; best results so far per side ([0] us).
+    Bitboard occ = occupancy(pos) & ~(bit(from) | bit(to));
     int best[2] = {-9999, -9999};
     int s = 0;
 
     for (;;) {
-        // 1.-2. The side o to recapture may stand pat instead.
+        // The side o to recapture may stand pat instead.
         const int o = s ^ 1;
         if (-g >= best[o]) {
             if (g <= best[s]) {
@@ -92,16 +83,15 @@ int exchange(const Position& pos, Move m, int us, int captured, int mover, const
             }
             best[o] = -g;
         }
-        // 3.-4. Cheapest usable attacker of o; none ends the sequence.
+        // Cheapest usable attacker of o; none ends the sequence.
         int sq = 0;
-        const int t = cheapestAttacker(side[o], to, occ, sq);
+        const int t = cheapestAttacker(pos, side[o], to, occ, sq);
         if (t == noPiece) {
             if (g >= best[s]) best[s] = -best[o];
             break;
         }
-        // 3. o captures on to with it.
+        // o captures on to with it.
         occ &= ~bit(sq);
-        side[o].set[t] &= ~bit(sq);
         g = v - g;
         v = recaptureValue[t];
         s = o;
@@ -123,16 +113,50 @@ int see(const Position& pos, Move m, int who) { return exchange(pos, m, who, see
 
 int seeThreat(const Position& pos, Move m, int who) { return exchange(pos, m, who, threatValue); }
 
-// Either side may stop capturing, so the mover keeps at least the captured value
-// minus its own: a capture of a piece worth at least the mover never loses. A
-// destination no enemy piece reaches (the mover gone from its square) ends the
-// sequence at once with the captured value.
+int seeThreatStanding(const Position& pos, int sq, int type) {
+    return exchange(pos, makeMove(sq, sq), sideToMove(pos), noPiece, type, threatValue);
+}
+
 bool seeLoses(const Position& pos, Move m) {
-    const int us = sideToMove(pos), them = us ^ 1;
+    const int us = sideToMove(pos);
     const int to = moveTo(m), from = moveFrom(m);
-    const int captured = from == to ? int(noPiece) : typeAt(pos, them, to);
-    const int mover = typeAt(pos, us, from);
-    if (seeValue[captured] >= seeValue[mover]) return false;
-    if (!squareAttacked(pos, them, to, occupancy(pos) & ~bit(from))) return false;
-    return exchange(pos, m, us, captured, mover, seeValue) < 0;
+    const int captured = from == to ? int(noPiece) : typeAt(pos, us ^ 1, to);
+    return seeLoses(pos, m, captured, typeAt(pos, us, from));
+}
+
+// The exchange is the minimum over the capture sequence: with g(i) the balance of
+// the side that made capture i (g(0) the captured value, g(i) = value of the piece
+// taken by capture i minus g(i - 1)) and R(n) = g(n) for the last one,
+// R(i) = min(g(i), -R(i + 1)). So R(0) >= 0 exactly when g(0) >= 0 and
+// (g(1) <= 0 or (g(2) >= 0 and (g(3) <= 0 or ...))), which is decided by the first
+// balance that breaks the pattern, else by who made the last capture; the sequence
+// is followed only that far.
+bool seeLoses(const Position& pos, Move m, int captured, int mover) {
+    const int us = sideToMove(pos), them = us ^ 1;
+    // Either side may stop capturing, so a capture of a piece worth at least the
+    // mover never loses.
+    int g = seeValue[mover] - seeValue[captured];
+    if (g <= 0) return false;
+    const int to = moveTo(m);
+    Bitboard occ = occupancy(pos) & ~(bit(moveFrom(m)) | bit(to));
+    int sq = 0;
+    int t = cheapestAttacker(pos, them, to, occ, sq);
+    if (t == noPiece) return false;
+    for (;;) {
+        // g > 0: the opponent's capture t on sq is ahead; our recapture must not fall behind.
+        occ &= ~bit(sq);
+        int v = recaptureValue[t];
+        t = cheapestAttacker(pos, us, to, occ, sq);
+        if (t == noPiece) return true;
+        g = v - g;
+        if (g < 0) return true;
+        // g >= 0: we are level or ahead after our recapture; the opponent's next one
+        // must gain for the line to go on.
+        occ &= ~bit(sq);
+        v = recaptureValue[t];
+        t = cheapestAttacker(pos, them, to, occ, sq);
+        if (t == noPiece) return false;
+        g = v - g;
+        if (g <= 0) return false;
+    }
 }

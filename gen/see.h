@@ -8,7 +8,11 @@
 int see(const Position& pos, Move m, int who);
 // The same with the threat value table (pawn 2, knight 6, bishop 6, rook 9, queen 17).
 int seeThreat(const Position& pos, Move m, int who);
-// True when see(pos, m, 0) < 0, the test of the move generator; answered without the
-// exchange when the captured piece is worth at least the mover or nothing of the
-// opponent can reach the destination.
+// seeThreat(pos, sq -> sq, 0) for the side to move's piece of the given type on sq:
+// what the opponent wins by capturing it.
+int seeThreatStanding(const Position& pos, int sq, int type);
+// True when see(pos, m, 0) < 0, the test of the move generator; the capture sequence
+// is followed only as far as its sign needs.
 bool seeLoses(const Position& pos, Move m);
+// The same with the captured type on to (0 for none) and the moving type known.
+bool seeLoses(const Position& pos, Move m, int captured, int mover);

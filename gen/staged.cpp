@@ -19,18 +19,18 @@ static const int8_t stageOrder[4][7] = {
 
 // Ordering scores of the tactical lists.
 constexpr int SCORE_HASH = 30000;
-constexpr int SCORE_PROMOTION = 29998;
-constexpr int SCORE_EN_PASSANT = 14;
 
 static inline int scoreOf(int32_t entry) { return int16_t(uint32_t(entry) >> 16); }
 
-// Stable insertion sort of list[from, to) by descending score.
+// Stable insertion sort of list[from, to) by descending score. An entry is its
+// score times 65536 plus a move below 65536, so entry < (score << 16) compares the
+// scores alone.
 static void sortMoves(int32_t* list, int from, int to) {
     for (int i = from + 1; i < to; i++) {
         const int32_t x = list[i];
-        const int s = scoreOf(x);
+        const int32_t key = x & ~0xffff;
         int j = i;
-        while (j > from && scoreOf(list[j - 1]) < s) {
+        while (j > from && list[j - 1] < key) {
             list[j] = list[j - 1];
             j--;
         }
@@ -38,9 +38,43 @@ static void sortMoves(int32_t* list, int from, int to) {
     }
 }
 
-// Scores list[0, end) of a capture, check or evasion stage; killers count only
-// among the evasions.
-static void scoreTactical(MoveGen* g, bool evasions) {
+// Digit counts of the quiet moves' history scores for their sort: the score taken
+// from 2047 (so that ascending digits give descending scores), low six bits and
+// high five bits. Counts and their sums stay below 256 (at most 218 quiet moves).
+struct QuietCounts {
+    uint8_t low[64];
+    uint8_t high[32];
+};
+
+// Turns counts into the first index of each digit.
+template <int N>
+static inline void startIndices(uint8_t (&count)[N]) {
+    int sum = 0;
+    for (int i = 0; i < N; i++) {
+        const int c = count[i];
+        count[i] = uint8_t(sum);
+        sum += c;
+    }
+}
+
+// Stable sort of the quiet moves list[from, to) by descending history score, from
+// their digit counts: two counting passes, low digit first, each keeping the order
+// of equal digits.
+static void sortQuiet(int32_t* list, int from, int to, QuietCounts& c) {
+    const int n = to - from;
+    if (n < 2) return;
+    int32_t* const a = list + from;
+    int32_t tmp[MAX_MOVES];
+    startIndices(c.low);
+    startIndices(c.high);
+    for (int i = 0; i < n; i++) tmp[c.low[(2047 - (a[i] >> 16)) & 63]++] = a[i];
+    for (int i = 0; i < n; i++) a[c.high[(2047 - (tmp[i] >> 16)) >> 6]++] = tmp[i];
+}
+
+// Scores list[0, end) of the evasion stage (the capture and check stages take
+// their scores from the generator: there the hash move, already tried, is skipped
+// wherever it stands).
+static void scoreEvasions(MoveGen* g) {
     const Position& pos = *g->pos;
     const int k = sideToMove(pos);
     for (int i = 0; i < g->end; i++) {
@@ -54,9 +88,9 @@ static void scoreTactical(MoveGen* g, bool evasions) {
             score = SCORE_PROMOTION;
         else if (int victim = typeAt(pos, k ^ 1, moveTo(m)))
             score = 16 * victim - 2 * typeAt(pos, k, moveFrom(m));
-        else if (evasions && m == g->firstKiller)
+        else if (m == g->firstKiller)
             score = 2;
-        else if (evasions && m == g->secondKiller)
+        else if (m == g->secondKiller)
             score = 1;
         else
             score = 0;
@@ -64,9 +98,26 @@ static void scoreTactical(MoveGen* g, bool evasions) {
     }
 }
 
-// Appends one quiet generator's moves of piece type t at end and scores them by
-// history: 2048 * cut / (cut + fail + 1).
-static inline void addQuiet(MoveGen* g, int t, int count) {
+// seeLoses of a capture-stage entry, the captured and moving types read from its
+// score where it holds them: 16 * victim - 2 * attacker lies in 4..94 for every
+// capture (en passant, the only other score in that range, is never tested), and
+// 0, 1 and 2 are non-captures; the evasion list's hash move (30000) looks them up.
+static inline bool losing(const Position& pos, Move m, int score) {
+    const int us = sideToMove(pos);
+    int victim, attacker;
+    if (score >= 4 && score <= 94) {
+        victim = (score + 12) >> 4;
+        attacker = (16 * victim - score) >> 1;
+    } else {
+        victim = score > 2 ? typeAt(pos, us ^ 1, moveTo(m)) : int(noPiece);
+        attacker = typeAt(pos, us, moveFrom(m));
+    }
+    return seeLoses(pos, m, victim, attacker);
+}
+
+// Appends one quiet generator's moves of piece type t at end, scores them by
+// history, 2048 * cut / (cut + fail + 1), and counts their digits.
+static inline void addQuiet(MoveGen* g, int t, int count, QuietCounts& digits) {
     const int k = sideToMove(*g->pos);
     const uint64_t* cut = cutoffHistory[k][t];
     const uint64_t* fail = failHistory[k][t];
@@ -79,6 +130,9 @@ static inline void addQuiet(MoveGen* g, int t, int count) {
         const uint32_t score = (c | f) < (1u << 20) ? uint32_t(c) * 2048u / (uint32_t(c) + uint32_t(f) + 1u)
                                                     : uint32_t(c * 2048 / (c + f + 1));
         g->list[i] |= int32_t(score) << 16;
+        const uint32_t d = 2047 - score;
+        digits.low[d & 63]++;
+        digits.high[d >> 6]++;
     }
     g->end = stop;
 }
@@ -90,15 +144,16 @@ static void generateQuiet(MoveGen* g) {
     const int k = sideToMove(pos);
     const int start = g->badCount;
     g->n = g->end = start;
-    addQuiet(g, king, genCastling(pos, k, g->list + g->end));
-    addQuiet(g, pawn, genPawnPushes(pos, k, g->list + g->end));
-    addQuiet(g, knight, genKnightQuiet(pos, k, g->list + g->end));
-    addQuiet(g, bishop, genBishopQuiet(pos, k, g->list + g->end));
-    addQuiet(g, rook, genRookQuiet(pos, k, g->list + g->end));
-    addQuiet(g, queen, genQueenQuiet(pos, k, g->list + g->end));
-    addQuiet(g, king, genKingQuiet(pos, k, g->list + g->end));
-    addQuiet(g, pawn, genDoublePushes(pos, k, g->list + g->end));
-    sortMoves(g->list, start, g->end);
+    QuietCounts digits = {};
+    addQuiet(g, king, genCastling(pos, k, g->list + g->end), digits);
+    addQuiet(g, pawn, genPawnPushes(pos, k, g->list + g->end), digits);
+    addQuiet(g, knight, genKnightQuiet(pos, k, g->list + g->end), digits);
+    addQuiet(g, bishop, genBishopQuiet(pos, k, g->list + g->end), digits);
+    addQuiet(g, rook, genRookQuiet(pos, k, g->list + g->end), digits);
+    addQuiet(g, queen, genQueenQuiet(pos, k, g->list + g->end), digits);
+    addQuiet(g, king, genKingQuiet(pos, k, g->list + g->end), digits);
+    addQuiet(g, pawn, genDoublePushes(pos, k, g->list + g->end), digits);
+    sortQuiet(g->list, start, g->end, digits);
 }
 
 void initMoveGen(MoveGen& g, const Position& pos, GenMode mode, Move hashMove, Move firstKiller,
@@ -123,7 +178,8 @@ Move nextMove(MoveGen& gen) {
     for (;;) {
         // 1. Hand out the rest of the current batch.
         while (g->n < g->end) {
-            const Move m = g->list[g->n++] & 0xffff;
+            const int32_t entry = g->list[g->n++];
+            const Move m = entry & 0xffff;
             VESK_ASSERT(g->tc < 4, "gen");
             bool tried = false;
             for (int i = 0; i < g->tc; i++) tried |= g->tried[i] == m;
@@ -131,7 +187,7 @@ Move nextMove(MoveGen& gen) {
             // Losing captures and evasions wait for the losing stage; the deferred
             // moves are packed at the front, behind the read position.
             if ((g->stage == STAGE_CAPTURES || g->stage == STAGE_EVASIONS || g->stage == STAGE_CHECKS) &&
-                moveKind(m) <= doublePush && seeLoses(pos, m)) {
+                moveKind(m) <= doublePush && losing(pos, m, scoreOf(entry))) {
                 g->list[g->badCount++] = m;
                 continue;
             }
@@ -161,21 +217,19 @@ Move nextMove(MoveGen& gen) {
                 break;
             }
             case STAGE_CAPTURES:
-                g->end = genCaptures(pos, g->list);
+                g->end = genCapturesScored(pos, g->list);
                 g->badCount = 0;
-                scoreTactical(g, false);
                 sortMoves(g->list, 0, g->end);
                 break;
             case STAGE_CHECKS:
-                g->end = genChecks(pos, g->list);
+                g->end = genChecksScored(pos, g->list);
                 g->badCount = 0;
-                scoreTactical(g, false);
                 sortMoves(g->list, 0, g->end);
                 break;
             case STAGE_EVASIONS:
                 g->end = genEvasions(pos, g->list);
                 g->badCount = 0;
-                scoreTactical(g, true);
+                scoreEvasions(g);
                 sortMoves(g->list, 0, g->end);
                 break;
             case STAGE_QUIET:

@@ -43,13 +43,13 @@ int threatLevel(const Position& pos) {
     static constexpr int kinds[5] = {queen, rook, bishop, knight, pawn};
     static constexpr int keepGoing[4] = {-4, -3, -2, -1};
     // A piece no enemy piece attacks has nothing to fear (its exchange is 0).
-    const Bitboard occ = occupancy(pos);
+    const Bitboard attacked = attacksOf(pos, o) & pos.pieces[s][0];
+    if (!attacked) return 0;
     int worst = 0;
     for (int i = 0; i < 5; i++) {
-        for (Bitboard b = pos.pieces[s][kinds[i]]; b; b = clearLow(b)) {
-            int q = nextBit(b);
-            if (!squareAttacked(pos, o, q, occ)) continue;
-            int r = seeThreat(pos, makeMove(q, q), 0);
+        for (Bitboard b = pos.pieces[s][kinds[i]] & attacked; b; b = clearLow(b)) {
+            const int q = nextBit(b);
+            const int r = seeThreat(pos, makeMove(q, q), 0);
             if (r < worst) worst = r;
         }
         if (i < 4 && worst < keepGoing[i]) break;

@@ -99,28 +99,95 @@ TEST(See, LowestSquareRuleIsNotColourSymmetric) {
     EXPECT_EQ(see(colourFlipped(p), flippedMove(moveOf("d1d5")), 0), -4);
 }
 
-// The generator's shortcut test agrees with the exchange itself, and a piece nothing
-// attacks has a zero threat exchange, in every position two plies from a few
-// tactical middle games (captures of every kind, pins, x-rays, checks).
-TEST(See, ShortcutsAgreeWithTheExchange) {
+// The exchange step by step as first written: the attackers of each side by kind
+// from the full lines, the mover and the target taken out, and the cheapest usable
+// one removed at each capture.
+int plainExchange(const Position& pos, Move m, int who, bool threat) {
+    static const int value[2][8] = {{0, 1, 3, 3, 5, 9, 999, 0}, {0, 2, 6, 6, 9, 17, 999, 0}};
+    static const int recapture[8] = {0, 1, 3, 3, 5, 10, 999, 0};
+    const int us = sideToMove(pos) ^ who, them = us ^ 1;
+    const int to = moveTo(m), from = moveFrom(m);
+    const int captured = from == to ? 0 : typeAt(pos, them, to);
+    const int mover = typeAt(pos, us, from);
+    int g = value[threat][captured], v = value[threat][mover];
+    Bitboard set[2][7];
+    for (int r = 0; r < 2; r++) {
+        const int k = r == 0 ? us : them;
+        const Bitboard* p = pos.pieces[k];
+        set[r][0] = 0;
+        set[r][pawn] = p[pawn] & pawnAttacks(bit(to), k ^ 1);
+        set[r][knight] = p[knight] & knightAttacks[to];
+        set[r][bishop] = p[bishop] & bishopLines[to];
+        set[r][rook] = p[rook] & rookLines[to];
+        set[r][queen] = p[queen] & queenLines[to];
+        set[r][king] = p[king] & kingAttacks[to];
+    }
+    set[0][mover] &= ~bit(from);
+    set[1][captured] &= ~bit(to);
+    Bitboard occ = occupancy(pos) & ~(bit(from) | bit(to));
+    int best[2] = {-9999, -9999};
+    for (int s = 0;;) {
+        const int o = s ^ 1;
+        if (-g >= best[o]) {
+            if (g <= best[s]) {
+                best[o] = -best[s];
+                break;
+            }
+            best[o] = -g;
+        }
+        int t = 0, sq = 0;
+        if (set[o][pawn]) {
+            t = pawn;
+        } else if (set[o][knight]) {
+            t = knight;
+        } else {
+            for (int k = bishop; k <= queen && !t; k++)
+                if (set[o][k] && !(between[__builtin_ctzll(set[o][k])][to] & occ)) t = k;
+            if (!t && set[o][king]) t = king;
+        }
+        if (!t) {
+            if (g >= best[s]) best[s] = -best[o];
+            break;
+        }
+        sq = __builtin_ctzll(set[o][t]);
+        occ &= ~bit(sq);
+        set[o][t] &= ~bit(sq);
+        g = v - g;
+        v = recapture[t];
+        s = o;
+    }
+    return best[0];
+}
+
+// The exchange, the generator's losing test and the threat exchange agree with the
+// plain procedure for every move of both sides and every piece's own square, in
+// every position two plies from a few tactical middle games (captures of every kind,
+// pins, x-rays, checks).
+TEST(See, AgreesWithThePlainExchange) {
     const char* const fens[] = {
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
         "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
         "2rq1rk1/pp1bppbp/3p1np1/8/2BNP3/2N1BP2/PPPQ2PP/2KR3R b - - 0 12",
         "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "3r2k1/1b3pp1/p3qn1p/1pr1n3/4PB2/1BN2Q1P/PP4P1/3RR1K1 w - - 0 22",
     };
     auto checkPosition = [&](const Position& p) {
-        Move moves[256];
-        const int n = genAllMoves(p, moves);
-        for (int i = 0; i < n; i++) {
-            if (moveKind(moves[i]) > doublePush) continue;
-            ASSERT_EQ(seeLoses(p, moves[i]), see(p, moves[i], 0) < 0) << moves[i];
-        }
-        const int us = sideToMove(p);
-        for (Bitboard b = p.pieces[us][0]; b; b &= b - 1) {
-            const int q = __builtin_ctzll(b);
-            if (!squareAttacked(p, us ^ 1, q, occupancy(p))) {
-                EXPECT_EQ(seeThreat(p, makeMove(q, q), 0), 0);
+        for (int who = 0; who < 2; who++) {
+            Position side = p;
+            side.ctm ^= who;  // the other side's moves, made by who = 1
+            Move moves[256];
+            const int n = genAllMoves(side, moves);
+            for (int i = 0; i < n; i++) {
+                const Move m = moves[i];
+                ASSERT_EQ(see(p, m, who), plainExchange(p, m, who, false)) << m;
+                ASSERT_EQ(seeThreat(p, m, who), plainExchange(p, m, who, true)) << m;
+                if (who == 0 && moveKind(moves[i]) <= doublePush) {
+                    ASSERT_EQ(seeLoses(p, m), plainExchange(p, m, 0, false) < 0) << m;
+                }
+            }
+            for (Bitboard b = side.pieces[sideToMove(side)][0]; b; b &= b - 1) {
+                const int q = __builtin_ctzll(b);
+                ASSERT_EQ(seeThreat(p, makeMove(q, q), who), plainExchange(p, makeMove(q, q), who, true));
             }
         }
     };

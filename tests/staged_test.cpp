@@ -488,3 +488,179 @@ INSTANTIATE_TEST_SUITE_P(
                     TreeCase{"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 3},
                     TreeCase{"8/PPP4k/8/8/8/8/4Kppp/8 w - - 0 1", 4},
                     TreeCase{"4k3/8/8/2pP4/8/8/8/4K2R w K c6 0 1", 4}));
+
+namespace {
+
+// The delivery order written out plainly: every tactical list scored by the table
+// (en passant, the hash move, promotions, victim and attacker, the evasion killers),
+// stable-sorted by descending score and tested with see when handed out; the quiet
+// list scored by history and stable-sorted; tried moves skipped at every delivery.
+std::vector<Move> plainOrder(const Position& pos, int mode, Move hash, Move k1, Move k2) {
+    static const int stages[4][7] = {{1, 2, 3, 4, 5, 8, 9}, {1, 7, 9}, {1, 2, 9}, {6, 8, 9}};
+    const int k = sideToMove(pos);
+    std::vector<Move> out, tried, bad;
+    auto deliver = [&](const std::vector<std::pair<int, Move>>& scored, bool test) {
+        std::vector<std::pair<int, Move>> list = scored;
+        std::stable_sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.first > b.first; });
+        for (auto& e : list) {
+            const Move m = e.second;
+            if (std::find(tried.begin(), tried.end(), m) != tried.end()) continue;
+            if (test && moveKind(m) <= doublePush && see(pos, m, 0) < 0)
+                bad.push_back(m);
+            else
+                out.push_back(m);
+        }
+    };
+    for (int i = 0; stages[mode][i] != 9; i++) {
+        const int stage = stages[mode][i];
+        Move moves[MAX_MOVES];
+        int n = 0;
+        std::vector<std::pair<int, Move>> scored;
+        switch (stage) {
+            case 1:
+            case 3:
+            case 4: {
+                Move& m = stage == 1 ? hash : stage == 3 ? k1 : k2;
+                if (m == 0) break;
+                if (moveKind(m) == enPassant) {
+                    m = 0;
+                    break;
+                }
+                tried.push_back(m);
+                if (isPseudoLegal(pos, m)) out.push_back(m);
+                break;
+            }
+            case 2:
+            case 6:
+            case 7:
+                n = stage == 2   ? genCaptures(pos, moves)
+                    : stage == 6 ? genEvasions(pos, moves)
+                                 : genChecks(pos, moves);
+                for (int j = 0; j < n; j++) {
+                    const Move m = moves[j];
+                    const int victim = typeAt(pos, k ^ 1, moveTo(m));
+                    const int score = moveKind(m) == enPassant ? 14
+                                      : m == hash              ? 30000
+                                      : isPromotion(m)         ? 29998
+                                      : victim                 ? 16 * victim - 2 * typeAt(pos, k, moveFrom(m))
+                                      : stage == 6 && m == k1  ? 2
+                                      : stage == 6 && m == k2  ? 1
+                                                               : 0;
+                    scored.push_back({score, m});
+                }
+                deliver(scored, true);
+                break;
+            case 5: {
+                n = genCastling(pos, k, moves);
+                n += genPawnPushes(pos, k, moves + n);
+                n += genKnightQuiet(pos, k, moves + n);
+                n += genBishopQuiet(pos, k, moves + n);
+                n += genRookQuiet(pos, k, moves + n);
+                n += genQueenQuiet(pos, k, moves + n);
+                n += genKingQuiet(pos, k, moves + n);
+                n += genDoublePushes(pos, k, moves + n);
+                for (int j = 0; j < n; j++) {
+                    const int t = typeAt(pos, k, moveFrom(moves[j])), to = moveTo(moves[j]);
+                    const uint64_t c = cutoffHistory[k][t][to], f = failHistory[k][t][to];
+                    scored.push_back({int(c * 2048 / (c + f + 1)), moves[j]});
+                }
+                deliver(scored, false);
+                break;
+            }
+            case 8:
+                for (Move m : bad)
+                    if (std::find(tried.begin(), tried.end(), m) == tried.end()) out.push_back(m);
+                break;
+        }
+    }
+    return out;
+}
+
+// Uneven history from a fixed sequence; the process-wide tables come back afterwards.
+class StagedOrder : public testing::Test {
+protected:
+    void SetUp() override {
+        memcpy(savedCut, cutoffHistory, sizeof savedCut);
+        memcpy(savedFail, failHistory, sizeof savedFail);
+        uint32_t x = 12345;
+        for (int s = 0; s < 2; s++)
+            for (int t = 0; t < 8; t++)
+                for (int q = 0; q < 64; q++) {
+                    x = x * 1103515245u + 12345u;
+                    cutoffHistory[s][t][q] = (x >> 16) % 7 == 0 ? 1 : (x >> 16) % 300;
+                    x = x * 1103515245u + 12345u;
+                    failHistory[s][t][q] = (x >> 16) % 500;
+                }
+    }
+    void TearDown() override {
+        memcpy(cutoffHistory, savedCut, sizeof savedCut);
+        memcpy(failHistory, savedFail, sizeof savedFail);
+    }
+    uint64_t savedCut[2][8][64], savedFail[2][8][64];
+};
+
+}  // namespace
+
+// Every mode hands out exactly the plain order, with hash moves and killers taken from
+// the node's own moves (captures, quiet moves, en passant) and from its neighbours, in
+// every node two plies from tactical positions.
+TEST_F(StagedOrder, MatchesThePlainProcedure) {
+    const char* const fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+        "2rq1rk1/pp1bppbp/3p1np1/8/2BNP3/2N1BP2/PPPQ2PP/2KR3R b - - 0 12",
+        "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+    };
+    int nodes = 0;
+    std::vector<Move> neighbour;
+    auto check = [&](const Position& pos) {
+        nodes++;
+        Move moves[MAX_MOVES];
+        const int n = genAllMoves(pos, moves);
+        std::vector<Move> own;
+        for (int i = 0; i < n; i++)
+            if (moveKind(moves[i]) <= promoteQueen) own.push_back(moves[i]);
+        auto pick = [&](const std::vector<Move>& v, int i) {
+            return v.empty() ? 0 : v[(nodes * 7 + i) % v.size()];
+        };
+        const Move choices[][3] = {
+            {0, 0, 0},
+            {pick(own, 0), pick(own, 1), pick(own, 2)},
+            {pick(own, 3), pick(neighbour, 0), pick(own, 3)},
+            {pick(neighbour, 1), pick(own, 4), pick(neighbour, 2)},
+        };
+        for (int mode = 0; mode < 4; mode++) {
+            if ((mode == 3) != (pos.inCheck != 0)) continue;
+            for (auto& c : choices) {
+                ASSERT_EQ(joined(drain(pos, mode, c[0], c[1], c[2])),
+                          joined(plainOrder(pos, mode, c[0], c[1], c[2])))
+                    << "mode " << mode << " hash " << text(c[0]) << " killers " << text(c[1]) << " "
+                    << text(c[2]);
+            }
+        }
+        neighbour = own;
+    };
+    for (const char* fen : fens) {
+        const Position root = positionFromFen(fen);
+        Move first[MAX_MOVES], second[MAX_MOVES];
+        const int n1 = genAllMoves(root, first);
+        for (int i = 0; i < n1; i++) {
+            Position child;
+            make(root, child, first[i]);
+            if (kingAttacked(child, sideToMove(root))) continue;
+            child.inCheck = kingAttacked(child, sideToMove(child));
+            check(child);
+            const int n2 = genAllMoves(child, second);
+            for (int j = 0; j < n2; j++) {
+                Position grandchild;
+                make(child, grandchild, second[j]);
+                if (kingAttacked(grandchild, sideToMove(child))) continue;
+                grandchild.inCheck = kingAttacked(grandchild, sideToMove(grandchild));
+                check(grandchild);
+                if (testing::Test::HasFatalFailure()) return;
+            }
+        }
+    }
+    EXPECT_GT(nodes, 1000);
+}
