@@ -39,6 +39,25 @@ constexpr int MAX_ATTACK = 95;
 // the material in pawns (one more for a bishop pair), sig & 7 is 4 for an odd bishop count.
 constexpr int SIG_KNIGHT = 24, SIG_BISHOP = 28, SIG_ROOK = 40, SIG_QUEEN = 72;
 
+// Sum of packed scores. The 32-bit build keeps it as two 32-bit lanes of an SSE register:
+// the lanes add without a carry between them, so cutting each lane to 31 bits once at the
+// end gives what cutting after every addition gives, one instruction per term less.
+#ifdef VESK_32BIT
+struct ScoreSum {
+    __m128i v = _mm_setzero_si128();
+    void add(const PackedScore& t) {
+        v = _mm_add_epi32(v, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&t)));
+    }
+    PackedScore value() const { return PackedScore(reinterpret_cast<__v2di>(v)[0]) & PACK_MASK; }
+};
+#else
+struct ScoreSum {
+    PackedScore v = 0;
+    void add(PackedScore t) { v = packedAdd(v, t); }
+    PackedScore value() const { return v; }
+};
+#endif
+
 struct SideTerms {
     PackedScore acc;  // terms in this colour's favour
     int matSig;
@@ -114,21 +133,21 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
     const int np = capCount(pawnCount, 8);
     const Bitboard zone = kingAttacks[findKing(pos, O)];
     const Bitboard area = mobilityArea(pos, K, pawnAttacks[O]);
-    PackedScore acc = 0;
+    ScoreSum acc;
     int attack = 0, sig = 0;
 
     // 1. Advanced passed pawns: can the pawn step forward safely, with its owner moving?
     for (int i = 0; i < 8 && entry.passers[K][i] != 0; i++) {
         int p = entry.passers[K][i], q = p + FWD;
         bool stuck = (occ & bit(q)) || see(pos, makeMove(p, q), K ^ sideToMove(pos)) < 0;
-        acc = packedAdd(acc, stuck ? passedStuck[K][p] : passedFree[K][p]);
+        acc.add(stuck ? passedStuck[K][p] : passedFree[K][p]);
     }
 
     // 2. Knights.
     const PackedScore* knightTerms = knightMobPawns[np];
     forEachSquare(knights, [&](int s) {
         Mobility m = countMobility(knightAttacks[s], area, zone);
-        acc = packedAdd(acc, knightTerms[m.count]);
+        acc.add(knightTerms[m.count]);
         attack += KNIGHT_WEIGHT * m.flag;
         sig += SIG_KNIGHT;
     });
@@ -140,8 +159,8 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
         Mobility m = countMobility(bishopAttacks(s, occ), area, zone);
         bool dark = (DARK_SQUARES & bit(s)) != 0;
         int same = dark ? darkPawns : lightPawns, other = dark ? lightPawns : darkPawns;
-        acc = packedAdd(acc, bishopMob[m.count]);
-        acc = packedAdd(acc, bishopPawnColours[same][other]);
+        acc.add(bishopMob[m.count]);
+        acc.add(bishopPawnColours[same][other]);
         attack += BISHOP_WEIGHT * m.flag;
         sig += SIG_BISHOP;
     });
@@ -151,8 +170,8 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
     forEachSquare(rooks, [&](int s) {
         Mobility m = countMobility(rookAttacks(s, occ), area, zone);
         Bitboard file = FILE_A << fileOf(s);
-        acc = packedAdd(acc, rookTerms[m.count]);
-        if (!(file & ownPawns)) acc = packedAdd(acc, evalParams[(file & oppPawns) ? P_RHALF : P_ROPEN]);
+        acc.add(rookTerms[m.count]);
+        if (!(file & ownPawns)) acc.add(evalParams[(file & oppPawns) ? P_RHALF : P_ROPEN]);
         attack += ROOK_WEIGHT * m.flag;
         sig += SIG_ROOK;
     });
@@ -162,36 +181,36 @@ inline SideTerms scoreSide(const Position& pos, const PawnEntry& entry, const Bi
     forEachSquare(queens, [&](int s) {
         Mobility m = countQueenMobility(bishopAttacks(s, occ) | rookAttacks(s, occ), area, zone);
         attack += m.flag ? QUEEN_WEIGHT : 0;
-        acc = packedAdd(acc, queenMob[m.count]);
+        acc.add(queenMob[m.count]);
         sig += SIG_QUEEN;
     });
 
     // 6. Rook pair, rook with queen.
-    if (clearLow(rooks)) acc = packedAdd(acc, evalParams[P_RPAIR]);
-    if (rooks && queens) acc = packedAdd(acc, evalParams[P_QPAIR]);
+    if (clearLow(rooks)) acc.add(evalParams[P_RPAIR]);
+    if (rooks && queens) acc.add(evalParams[P_QPAIR]);
 
     // 7. Attack on the enemy king's surroundings.
-    acc = packedAdd(acc, kingAttackCurve[capCount(attack, MAX_ATTACK)]);
+    acc.add(kingAttackCurve[capCount(attack, MAX_ATTACK)]);
 
     // Whole board, 1. Enemy units attacked by own pawns (mostly none: count only when some are).
     Bitboard threatened = pos.pieces[O][0] & pawnAttacks[K];
-    if (threatened) acc = packedAdd(acc, countPthreat[capCount(popCount(threatened), 17)]);
+    if (threatened) acc.add(countPthreat[capCount(popCount(threatened), 17)]);
 
     // 8. Outposts: pieces on squares no enemy pawn can ever attack (mostly none).
     Bitboard outposts = (knights | bishops | rooks) & ~fillBackward<K>(pawnAttacks[O]);
-    if (outposts) acc = packedAdd(acc, countOutpost[capCount(popCount(outposts), 17)]);
+    if (outposts) acc.add(countOutpost[capCount(popCount(outposts), 17)]);
 
     // 9. Enemy pawns blocked by any piece.
-    acc = packedAdd(acc, countPmob[capCount(popCount(oppPawns & stepBackward<O>(occ)), 8)]);
+    acc.add(countPmob[capCount(popCount(oppPawns & stepBackward<O>(occ)), 8)]);
 
     // 10. Minor pieces directly behind an own pawn.
     Bitboard behind = (knights | bishops) & stepBackward<K>(ownPawns);
-    acc = packedAdd(acc, countMinorbehind[capCount(popCount(behind), 8)]);
+    acc.add(countMinorbehind[capCount(popCount(behind), 8)]);
 
     // 11. Bishop pair.
-    if (clearLow(bishops)) acc = packedAdd(acc, evalParams[P_BPAIR]);
+    if (clearLow(bishops)) acc.add(evalParams[P_BPAIR]);
 
-    return SideTerms{acc, sig, pawnCount};
+    return SideTerms{acc.value(), sig, pawnCount};
 }
 
 // Blended scores of any sensible evaluation stay far inside this bound, where the
